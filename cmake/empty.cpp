@@ -1,0 +1,1 @@
+// A subsystem whose sources are still to come.
