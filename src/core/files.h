@@ -1,0 +1,51 @@
+#pragma once
+// The one way the program rewrites a file: everything is written to a temporary file beside the target,
+// flushed, synced and closed with every error checked, and only then renamed over the target. A failure
+// at any step leaves the old file byte-identical and removes the temporary file.
+//
+//   FileRewrite rewrite("airports/EDDF.xml");
+//   if (!rewrite.isOpen()) return false;
+//   rewrite.stream() << text;
+//   return rewrite.commit();
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+enum class LineEnds {
+    AsWritten,  // bytes as written (XML, binary)
+    CrLf,       // Windows text mode: every "\n" is stored as CR LF
+};
+
+class FileRewrite {
+public:
+    explicit FileRewrite(const std::filesystem::path& target, LineEnds lineEnds = LineEnds::AsWritten);
+    // Without a successful commit the temporary file is removed and the target stays as it was.
+    ~FileRewrite();
+    FileRewrite(const FileRewrite&) = delete;
+    FileRewrite& operator=(const FileRewrite&) = delete;
+
+    // False when the temporary file could not be created (missing or read-only folder).
+    bool isOpen() const;
+    // Writes go to the temporary file; a write error shows in the stream's state and fails the commit.
+    std::ostream& stream();
+    // Flush, sync, close and rename over the target. True only when the target now holds what was written.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void discard();
+
+    const std::filesystem::path& target() const { return m_target; }
+    const std::filesystem::path& temporaryPath() const { return m_temporary; }
+
+private:
+    struct Impl;
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Rewrites `target` with what `writer` writes. False (old file kept) when the temporary file cannot be
+// made or any write, flush, close or rename fails. An exception of the writer removes the temporary
+// file, keeps the old file and propagates.
+bool gf_rewriteFile(const std::filesystem::path& target, const std::function<void(std::ostream&)>& writer,
+                    LineEnds lineEnds = LineEnds::AsWritten);
