@@ -91,3 +91,142 @@ int32_t IntParameter::clamp(int64_t value) const
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, minimum, maximum));
 }
+
+namespace {
+
+void lf_logAddFailure(const std::string& key, const std::string& value)
+{
+    gf_log(qel::format("{}adding init xml parameter {} with {} failed!", g_warningPrefix, key, value));
+}
+
+bool lf_boolFromText(const char* text)
+{
+    switch (text[0]) {
+    case '1':
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string BoolParameter::valueText() const
+{
+    return current ? "true" : "false";
+}
+
+void BoolParameter::log() const
+{
+    gf_log(qel::format("{}={}", name, valueText()));
+}
+
+bool BoolParameter::read(const pugi::xml_document& document)
+{
+    const pugi::xml_node node = gf_findParameter(document, name);
+    current = node ? lf_boolFromText(node.attribute("value").value()) : defaultValue;
+    log();
+    return static_cast<bool>(node);
+}
+
+void BoolParameter::addDefault(pugi::xml_node parameters)
+{
+    current = defaultValue;
+    if (!gf_appendBoolParameter(parameters, name, defaultValue))
+        lf_logAddFailure(name, valueText());
+    log();
+}
+
+void BoolParameter::save() const
+{
+    lf_saveParameterValue(name, valueText());
+}
+
+std::string IntParameter::valueText() const
+{
+    return qel::format("{}", current.load());
+}
+
+void IntParameter::log() const
+{
+    gf_log(qel::format("{}={}", name, current.load()));
+}
+
+bool IntParameter::read(const pugi::xml_document& document, bool logIt)
+{
+    const pugi::xml_node node = gf_findParameter(document, name);
+    // The library's conversion: blanks, a sign, decimal or 0x digits, saturated at the 32-bit
+    // limits, 0 for no digits or no attribute.
+    current = node ? clamp(node.attribute("value").as_int(0)) : defaultValue;
+    if (logIt)
+        log();
+    return static_cast<bool>(node);
+}
+
+void IntParameter::addDefault(pugi::xml_node parameters)
+{
+    current = defaultValue;
+    if (!gf_appendIntParameter(parameters, name, defaultValue))
+        lf_logAddFailure(name, valueText());
+    log();
+}
+
+void IntParameter::save() const
+{
+    lf_saveParameterValue(name, valueText());
+}
+
+std::string StringParameter::get() const
+{
+    return current.get();
+}
+
+void StringParameter::set(std::string value)
+{
+    current = std::move(value);
+    save();
+}
+
+void StringParameter::log() const
+{
+    gf_log(qel::format("{}={}", name, current.get()));
+}
+
+bool StringParameter::read(const pugi::xml_document& document)
+{
+    const pugi::xml_node node = gf_findParameter(document, name);
+    current = node ? std::string(node.attribute("value").value()) : defaultValue;
+    log();
+    return static_cast<bool>(node);
+}
+
+bool StringParameter::readFolder(const pugi::xml_document& document)
+{
+    const pugi::xml_node node = gf_findParameter(document, name);
+    current = node ? std::string(node.attribute("value").value()) : defaultValue;
+    if (!current.empty())
+        log();
+    return static_cast<bool>(node);
+}
+
+void StringParameter::addDefault(pugi::xml_node parameters)
+{
+    current = defaultValue;
+    if (!gf_appendParameter(parameters, name, defaultValue))
+        lf_logAddFailure(name, defaultValue);
+    log();
+}
+
+void StringParameter::save() const
+{
+    lf_saveParameterValue(name, current.get());
+}
+
+bool StringParameter::remove() const
+{
+    return lf_removeParameter(name);
+}

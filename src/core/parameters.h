@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/format.h"
+#include "platform/window.h"
 
 // A text value that several threads read and write: every access copies under the lock, so
 // a reader never sees half a text.
@@ -135,32 +136,64 @@ public:
     const uint16_t controlId;
     // The y in client pixels of the row the control and its caption stand on.
     const int32_t rowY;
+    // Null until the main window creates the control (and when that failed); every operation
+    // on a null control does nothing.
+    platform::Hwnd hwnd = nullptr;
+    // The edit field's own procedure, replaced by the main window's; its edit procedures pass
+    // what they do not handle on to it. Null for check boxes and push buttons.
+    platform::WndProc savedWndProc = nullptr;
+
+    // A one-line edit field 16 high at (x, rowY), empty and disabled, with `procedure` in
+    // place of its own (kept in savedWndProc).
+    void createEditControl(platform::Hwnd parent, int32_t x, int32_t width, platform::WndProc procedure);
+    // Enables or disables the control.
+    void enable(bool enabled) const;
+    // Puts a text into the control and repaints the option panel.
+    void showText(const std::string& text) const;
 };
 
 class CheckBoxParameter : public BoolParameter, public ParameterControl {
 public:
     CheckBoxParameter(std::string name, bool defaultValue, uint16_t controlId, int32_t rowY);
+
+    // A 12 x 12 check box at (x, rowY + 2), checked from `current`, enabled. It has no text:
+    // the main window draws the caption at x + 20. It does not toggle by itself.
+    void createControl(platform::Hwnd parent, int32_t x);
+    // The check state from `current`.
+    void showCheck() const;
 };
 
 class IntEditParameter : public IntParameter, public ParameterControl {
 public:
     IntEditParameter(std::string name, int32_t defaultValue, int32_t minimum, int32_t maximum,
                      uint16_t controlId, int32_t rowY);
+
+    // "{}" of `current` into the field.
+    void showInControl() const;
 };
 
 class FloatEditParameter : public FloatParameter, public ParameterControl {
 public:
     FloatEditParameter(std::string name, float defaultValue, float minimum, float maximum,
                        uint16_t controlId, int32_t rowY);
+
+    // `current` as gf_floatText shows it ("24", "0.5").
+    void showInControl() const;
 };
 
 class TextParameter : public StringParameter, public ParameterControl {
 public:
     TextParameter(std::string name, std::string defaultValue, uint16_t controlId, int32_t rowY);
+
+    void showInControl() const;
 };
 
 // Carries no value and is never kept in parameters.xml; `name` is its caption.
 class PushButton : public Parameter, public ParameterControl {
 public:
     PushButton(std::string name, uint16_t controlId, int32_t rowY);
+
+    // A push button 20 high at (x, rowY) with `name` as caption, disabled until the start-up
+    // finds it usable.
+    void createControl(platform::Hwnd parent, int32_t x, int32_t width);
 };

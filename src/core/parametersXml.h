@@ -6,6 +6,7 @@
 // GUI thread, the start-up thread and the exit thread.
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ void lf_migrateParameters();
 
 // "/parameters/parameter[@name='<key>']".
 std::string gf_parameterXPath(std::string_view key);
+// The first element of the key in a loaded document; none when missing or the query fails.
+pugi::xml_node gf_findParameter(const pugi::xml_document& document, const std::string& key);
 // Contains "lfolder".
 bool lf_isLiveryFolderKey(std::string_view key);
 
@@ -45,4 +48,13 @@ bool gf_appendIntParameter(pugi::xml_node node, std::string_view key, int32_t va
 // Used by the save operations of the parameter objects: writes one value into parameters.xml
 // under the file lock, or (file missing or unreadable) every kept setting with its current
 // value. Logs "saving xml did not work?" when the file cannot be written.
-void lf_saveParameterValue(std::string_view key, const std::string& valueText);
+// The "{}={}" line of the value is logged on the way.
+void lf_saveParameterValue(const std::string& key, const std::string& valueText);
+// Used by StringParameter::remove: removes the key's element from the "parameters" root; true
+// when there was one. A file that does not load is left alone.
+bool lf_removeParameter(const std::string& key);
+
+// Tests: replaces the final write of a single save or remove (a failing disk); nullptr
+// restores the real one.
+using ParametersWriter = bool (*)(const pugi::xml_document& document, const std::filesystem::path& path);
+void lf_setParametersWriter(ParametersWriter writer);
