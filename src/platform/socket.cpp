@@ -165,6 +165,15 @@ bool WakeSignal::raised() const noexcept {
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
+bool WakeSignal::waitFor(int timeoutMs) const noexcept {
+    pollfd p{m_fd, POLLIN, 0};
+    for (;;) {
+        int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && (p.revents & POLLIN);
+    }
+}
+
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         close();

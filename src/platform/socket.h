@@ -46,6 +46,8 @@ public:
     void raise() noexcept;
     void clear() noexcept;
     bool raised() const noexcept;
+    // Waits up to timeoutMs for the signal; true when it is raised. Serves as a pause that a stop cuts short.
+    bool waitFor(int timeoutMs) const noexcept;
     int fd() const noexcept { return m_fd; }
 
 private:

@@ -1,0 +1,97 @@
+#pragma once
+// The traffic reader: one RealTraffic traffic datagram per aircraft position, for example
+//
+//   RTTFC,4840257,52.30910,4.76140,0,0,0,183.5,5.2,KLM1234,B738,PH-BXA,EGLL,EHAM,1767225600.50,,,adsb_icao,,,-1,,,-1,,183.0,,,A3,12345
+//
+// Fields used (0-based): 1 hexid, 2 latitude, 3 longitude, 4 altitude ft, 5 vertical speed ft/min,
+// 7 track deg, 8 ground speed kt, 9 callsign, 10 ICAO type, 11 registration, 12 origin,
+// 13 destination, 14 timestamp (s or ms since 1970), 15 flag, 17 data source, 20 TAS kt, 23 bank deg,
+// 25 true heading deg, 28 emitter category, last: checksum. At least 29 fields.
+//
+// processLine checks the fields in a fixed order, applies the area, kind, ground and identity
+// filters and hands an accepted FlightRecord to the intake queue, due 30 seconds later. A datagram
+// that fails a rule is dropped without a log line.
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/flightRecord.h"
+#include "core/geodesy.h"
+#include "realtraffic/udpReader.h"
+
+// How processLine left a datagram; tests and the reader's counters read it.
+enum class TrafficVerdict {
+    Accepted,        // handed to the intake queue
+    NotAccepted,     // valid, but the intake does not take reports now
+    Vehicle,         // contains " VEH"
+    TooFewFields,
+    FieldError,      // code gives the field error
+    Flagged,         // no registration and flag "F"
+    OutsideRadius,
+    KindOfAircraft,  // emitter category or type filter
+    LowHexid,        // 10000 or less
+    TooHigh,         // height filter near the park airport at the 10 nm range
+    TowCallsign,
+    BlockedCallsign, // "ERARMTR0"
+    NoIdentity,      // neither registration nor callsign
+    GroundAway,      // on the ground, not at the park airport
+    Failed,          // an unexpected exception, logged
+};
+
+struct TrafficOutcome {
+    TrafficVerdict verdict = TrafficVerdict::Accepted;
+    int32_t code = 0;  // field error code (640..750) for FieldError
+};
+
+// A field error: a SysErrorException that keeps its code, so callers can tell the fields apart.
+class FieldError : public qel::SysErrorException {
+public:
+    FieldError(int32_t code, const std::string& message) : qel::SysErrorException(code, message), code(code) {}
+    int32_t code;
+};
+
+class TrafficReader : public UdpReader {
+public:
+    TrafficReader();
+
+    void processDatagram() override;
+    void onStopped() override;
+
+    // The datagram in `datagram` through the rules; returns how it ended.
+    TrafficOutcome processLine();
+
+    // Written by the main-loop thread, read as one value here.
+    void setRadiusCentre(double lat, double lon);
+    LatLon radiusCentre() const;
+
+    // Template refilled for every datagram. The last traffic time is not its timestamp (which every
+    // datagram resets) but g_lastTrafficTime (core/timeText.h), set only when a timestamp parsed.
+    FlightRecord record;
+    std::vector<std::string_view> fields;    // views into buffer
+    std::mutex seenCallsignsMutex;           // every access to seenCallsigns holds it
+    std::set<std::string> seenCallsigns;
+    std::atomic<bool> collectCallsigns{false};
+
+    // Datagrams that reached processDatagram, and the outcome of the last one.
+    std::atomic<uint32_t> processedCount{0};
+    std::atomic<int32_t> lastVerdict{0};
+    std::atomic<int32_t> lastCode{0};
+
+private:
+    mutable std::mutex m_centreMutex;
+    LatLon m_radiusCentre;
+};
+
+extern TrafficReader g_trafficReader;
+
+// Fills fields: each "," ends a field; the text after the last comma is a field only when not empty.
+void lf_splitFields(std::string_view text, std::vector<std::string_view>& fields);
+
+// The number readers of the datagram: the leading number of the field, nothing before it; false
+// when there is none. A non-finite value is no number.
+bool lf_leadingDouble(std::string_view field, double& value);
+bool lf_leadingU32(std::string_view field, uint32_t& value);
