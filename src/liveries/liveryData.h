@@ -4,7 +4,6 @@
 //   <liv airl="KLM" type="B738" cargo="true" title="AIG B737-800 KLM PH-BXA" atcid="PH-BXA"/>
 // cargo is written only when true; atcid always, empty when the livery has no registration.
 #include <cstdint>
-#include <filesystem>
 #include <list>
 #include <mutex>
 #include <set>
@@ -35,9 +34,6 @@ extern std::list<LiveryData> g_liveries;
 // The titles claimed so far in a scan.
 extern std::set<std::string> g_liveryTitleSet;
 extern std::mutex g_liveryTitleMutex;
-
-// "output/LiveriesScanned.xml".
-const std::filesystem::path& gf_liveriesCachePath();
 
 // Writes g_liveries to the cache (nothing when the list is empty).
 void lf_writeLiveriesScanned();

@@ -60,7 +60,7 @@ bool gf_modelHasLiveries(std::string_view type);
 // The first three characters of every airline key.
 std::vector<std::string> gf_liveryAirlines();
 
-// "Light", "Buzjets", "Large", "Heavy", "HighPerf", "Rotorcraft"; "out of range" otherwise.
+// "Light", "Buzjets", "Large", "Heavy", "HighPerf", "Rotorcraft"; another value raises std::out_of_range.
 std::string_view gf_categoryName(int32_t category);
 
 // Empties every livery table, the registration codes and the similar types (never the pool).
@@ -71,7 +71,5 @@ void lf_clearLiveryTables();
 // ended) empties them first.
 void gf_requestLiveryReset();
 bool gf_liveryResetRequested();
-
-// How the check box of a category that has no livery is switched off for this run: unchecked
-// and disabled. The shell installs it; unset, only the setting's current value changes.
-extern std::function<void(int32_t category)> g_disableCategoryControl;
+// Clears a pending request and tells whether there was one (the processing of liveries).
+bool lf_takeLiveryResetRequest();

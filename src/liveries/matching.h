@@ -37,6 +37,13 @@ bool gf_matchParkedLivery(LiveryAircraft& aircraft, std::string_view standId, bo
 // Matches per step and the titles the simulator could not create, to the log.
 void gf_logMatchingSummary();
 
+// The single lookups; each sets the aircraft's title itself and tells whether it is set.
+bool lf_matchByRegcode(LiveryAircraft& aircraft);
+bool lf_matchAirlineModel(LiveryAircraft& aircraft, std::string_view airline, std::string_view type);
+bool lf_matchModel(LiveryAircraft& aircraft, std::string_view type);
+// A title from a non-empty candidate list, avoiding special titles; empty when all are special.
+void lf_pickLivery(LiveryAircraft& aircraft, const std::vector<std::string_view>& candidates);
+
 // What live traffic tells matching; installed by live traffic at start-up.
 struct LiveryMatchHooks {
     // The simulator failed to create this title before (never returned again).
