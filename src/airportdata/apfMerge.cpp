@@ -1,0 +1,269 @@
+// The merge of a learned airport file over the archived stands: the airport's parking
+// settings, stands made by hand, changed radii and cargo marks, and the learned options.
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "airportdata/apfReader.h"
+#include "core/files.h"
+#include "core/format.h"
+#include "core/geodesy.h"
+#include "core/log.h"
+#include "core/meta.h"
+#include "core/runState.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "core/textFileStrings.h"
+#include "core/xml.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void lf_show(Parameter& setting)
+{
+    if (const auto& show = gf_apfControlHooks().showInControl)
+        show(setting);
+}
+
+void lf_enable(Parameter& control, bool enabled)
+{
+    if (const auto& enable = gf_apfControlHooks().enableControl)
+        enable(control, enabled);
+}
+
+void lf_applyBool(const pugi::xml_document& document, BoolParameter& setting)
+{
+    if (const auto value = lf_readBoolParameter(document, setting.name)) {
+        setting.current = *value;
+        lf_show(setting);
+        gf_logIndented(qel::format("{:24}: {}", setting.name, *value ? "true" : "false"));
+    }
+}
+
+// A learned file that cannot be used is kept beside it under its "0" name (an older copy is
+// replaced), so that the next save of the learned file loses nothing the user may want back.
+void lf_keepBrokenCopy(const fs::path& learnedPath)
+{
+    std::ifstream in(learnedPath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof())
+        throw std::runtime_error(qel::format("could not read {}", learnedPath.string()));
+    const fs::path copy = lf_brokenLearnedCopyPath(learnedPath);
+    if (!gf_rewriteFile(copy, [&](std::ostream& out) { out << bytes; }))
+        throw std::runtime_error(qel::format("could not copy {} to {}", learnedPath.string(), copy.string()));
+}
+
+void lf_applySettings(const pugi::xml_document& document)
+{
+    lf_applyBool(document, LEARN_SOFT);
+
+    if (const auto maxLive = lf_readIntParameter(document, MAX_LIVE.name)) {
+        MAX_LIVE.current = MAX_LIVE.clamp(*maxLive);
+        gf_logIndented(qel::format("{:24}: {}", MAX_LIVE.name, MAX_LIVE.current.load()));
+    } else {
+        MAX_LIVE.current = -1;
+    }
+    lf_show(MAX_LIVE);
+
+    if (const auto range = lf_readIntParameter(document, LATERAL_RANGE.name)) {
+        const int32_t radius = LATERAL_RANGE.clamp(*range);
+        gf_setTrafficRadius(radius);
+        lf_show(LATERAL_RANGE);
+        lf_enable(LATERAL_RANGE, true);
+        gf_logIndented(qel::format("{:24}: {}", LATERAL_RANGE.name, radius));
+    }
+
+    if (const auto autoRange = lf_readBoolParameter(document, AUTO_RANGE.name)) {
+        AUTO_RANGE.current = *autoRange;
+        lf_show(AUTO_RANGE);
+        gf_logIndented(qel::format("{:24}: {}", AUTO_RANGE.name, *autoRange ? "true" : "false"));
+        const ApfControlHooks& hooks = gf_apfControlHooks();
+        lf_enable(LATERAL_RANGE, false);
+        if (*autoRange) {
+            if (hooks.setManualLateralRange)
+                hooks.setManualLateralRange(LATERAL_RANGE.current);
+            if (hooks.autoRange)
+                hooks.autoRange();
+        } else {
+            lf_enable(LATERAL_RANGE, true);
+            gf_setTrafficRadius(hooks.manualLateralRange ? hooks.manualLateralRange() : LATERAL_RANGE.current.load());
+            gf_clearStatus();
+        }
+        lf_show(LATERAL_RANGE);
+        g_autoRangeTen = AUTO_RANGE.current && g_trafficRadiusNm == 10.0;
+    }
+
+    lf_applyBool(document, PARK_FAKE);
+    lf_applyBool(document, WEEK);
+    lf_applyBool(document, PARK_SOFT);
+
+    if (const auto percentage = lf_readIntParameter(document, parking_percentage.name)) {
+        parking_percentage.current = *percentage;
+        gf_logIndented(qel::format("{:24}: {}", parking_percentage.name, *percentage));
+    } else {
+        parking_percentage.current = 30;
+    }
+    lf_show(parking_percentage);
+
+    lf_applyBool(document, INITIAL_LOAD_ONLY);
+
+    if (const auto maxFit = lf_readIntParameter(document, MAX_FIT.name))
+        lf_setMaxFit(*maxFit);
+    else if (const auto maxFitWeek = lf_readIntParameter(document, "MAX_FIT_WEEK"))
+        lf_setMaxFit(*maxFitWeek);
+}
+
+void lf_mergeManualStand(const std::string& id, const pugi::xml_node& parkPos, const fs::path& learnedPath)
+{
+    bool exists = false;
+    {
+        std::lock_guard lock(g_standsMutex);
+        exists = gf_findStandById(g_stands, id) != nullptr;
+    }
+    if (exists) {
+        gf_logWarning(qel::format("manually created standid {} already exists in {}", id, learnedPath.string()));
+        return;
+    }
+    const double latitude = gf_attributeAsDouble(parkPos, "latitude");
+    const double longitude = gf_attributeAsDouble(parkPos, "longitude");
+    const double radius = gf_attributeAsDouble(parkPos, "radius");
+    if (!gf_positionIsSet(latitude, longitude) || radius == 0) {
+        gf_logWarning(qel::format("manually created standid {} misses correct attributes in {}", id, learnedPath.string()));
+        return;
+    }
+    lf_addManualStand(id, lf_readOpts(parkPos, false, true),
+                      {latitude, longitude, gf_attributeAsDouble(parkPos, "heading") * g_degreesToRadians}, radius,
+                      gf_attributeAsBool(parkPos, "cargo"), gf_attributeAsBool(parkPos, "ramp"),
+                      gf_attributeAsBool(parkPos, "heli"));
+}
+
+}  // namespace
+
+fs::path lf_brokenLearnedCopyPath(const fs::path& learnedPath)
+{
+    fs::path copy = learnedPath;
+    copy.replace_filename(learnedPath.stem().string() + "0" + learnedPath.extension().string());
+    return copy;
+}
+
+bool lf_sameStandOption(const StandOption& existing, const StandOption& learned)
+{
+    return existing.day == learned.day && existing.soft == learned.soft &&
+           existing.registration == learned.registration && existing.airline == learned.airline &&
+           existing.type == learned.type && (existing.halfHours & learned.halfHours).any();
+}
+
+bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand)
+{
+    if (stand.id != id)
+        return false;
+    if (gf_attributeAsBool(parkPos, "radius_change")) {
+        stand.radius = gf_attributeAsDouble(parkPos, "radius") / g_nmToMetres;
+        stand.radiusChange = true;
+    }
+    if (gf_attributeAsBool(parkPos, "cargo_change")) {
+        stand.cargo = gf_attributeAsBool(parkPos, "cargo");
+        stand.cargoChange = true;
+    }
+    int32_t next = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
+    for (pugi::xml_node opt : parkPos.children("opt")) {
+        auto option = lf_readOpt(opt, next, false, true);
+        if (!option)
+            continue;
+        bool known = false;
+        for (const StandOption& existing : stand.options)
+            if (lf_sameStandOption(existing, *option)) {
+                known = true;
+                break;
+            }
+        if (!known) {
+            stand.options.push_back(std::move(*option));
+            ++next;
+        }
+    }
+    return true;
+}
+
+void lf_setMaxFit(int32_t value)
+{
+    MAX_FIT.current = MAX_FIT.clamp(value);
+    const float hours = static_cast<float>(MAX_FIT.current) * 0.5f + 0.5f;
+    MAX_FIT_FL.current = hours;
+    lf_show(MAX_FIT_FL);
+    gf_logIndented(qel::format("{:24}: {} (max number of half hours, is {} hrs decimal)", "MAX_FIT",
+                               MAX_FIT.current.load(), gf_floatText(hours)));
+}
+
+void lf_addManualStand(const std::string& id, std::vector<StandOption> options, const StandPosition& position,
+                       double radiusMetres, bool cargo, bool ramp, bool heli)
+{
+    Stand stand(id, std::move(options), position, radiusMetres, cargo, ramp, heli);
+    stand.manual = true;
+    std::lock_guard lock(g_standsMutex);
+    g_stands.push_back(std::move(stand));
+}
+
+void lf_readLearned(const fs::path& learnedPath, ApfInfo& info, std::atomic<bool>& handmade)
+{
+    try {
+        pugi::xml_document document;
+        if (const pugi::xml_parse_result result = document.load_file(learnedPath.c_str()); !result) {
+            lf_keepBrokenCopy(learnedPath);
+            gf_log(qel::format("{} found, but could not be loaded, saved as *.0.xml: {}", learnedPath.string(),
+                               result.description()));
+            return;
+        }
+        gf_log(qel::format("Read from learned airport file: \"{}\"", learnedPath.string()));
+        if (!gf_checkMetaInfo(document))
+            return;
+
+        const std::string learnedName = lf_readStringParameter(document, "airport_name").value_or("");
+        if (learnedName != info.name)
+            gf_setStatus(qel::format("Warning: learned file airport name: \"{}\" differs from archived file airport "
+                                     "name: \"{}\"", learnedName, info.name), true);
+
+        lf_applySettings(document);
+
+        if (const auto handmadeValue = lf_readBoolParameter(document, "handmade")) {
+            // A handmade file replaces the archived stands, but only once all of it has been read:
+            // a file that fails half way keeps the archived stands and is kept under its "0" name.
+            std::vector<Stand> stands;
+            try {
+                lf_readParkPositions(document, stands);
+            } catch (const std::exception& e) {
+                handmade = false;
+                lf_keepBrokenCopy(learnedPath);
+                gf_log(qel::format("{} found, but could not be loaded, saved as *.0.xml: {}", learnedPath.string(),
+                                   e.what()));
+                return;
+            }
+            handmade = true;
+            {
+                std::lock_guard lock(g_standsMutex);
+                g_stands = std::move(stands);
+            }
+            gf_logIndented(qel::format("{:24}: {}", "handmade", *handmadeValue ? "true" : "false"));
+            return;
+        }
+        handmade = false;
+
+        for (pugi::xml_node parkPos : document.child("parkpositions").children("parkpos")) {
+            const std::string id = gf_attribute(parkPos, "id");
+            if (gf_attributeAsBool(parkPos, "manual")) {
+                lf_mergeManualStand(id, parkPos, learnedPath);
+                continue;
+            }
+            bool applied = false;
+            for (Stand& stand : g_stands)
+                if (lf_applyLearnedStand(id, parkPos, stand)) {
+                    applied = true;
+                    break;
+                }
+            if (!applied)
+                gf_log(qel::format("learned stand {} in {} not found?", id, learnedPath.string()));
+        }
+    } catch (const std::exception& e) {
+        gf_log(qel::format("exception in lf_readLearned: {}", e.what()));
+    }
+}

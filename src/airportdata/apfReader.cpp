@@ -1,0 +1,229 @@
+#include "airportdata/apfReader.h"
+
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "airportdata/apfLocation.h"
+#include "airportdata/parkAirport.h"
+#include "airportdata/qualityFactors.h"
+#include "airportdata/registrations.h"
+#include "core/errors.h"
+#include "core/folders.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/mainWindow.h"
+#include "core/meta.h"
+#include "core/parametersXml.h"
+#include "core/settings.h"
+#include "core/textFileStrings.h"
+#include "core/xml.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ApfControlHooks s_controlHooks;
+
+pugi::xml_node lf_parameterNode(const pugi::xml_document& document, const std::string& key)
+{
+    return document.select_node(gf_parameterXPath(key).c_str()).node();
+}
+
+bool lf_boolText(const char* text)
+{
+    switch (text[0]) {
+    case '1': case 'T': case 't': case 'Y': case 'y':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void gf_setApfControlHooks(ApfControlHooks hooks)
+{
+    s_controlHooks = std::move(hooks);
+}
+
+const ApfControlHooks& gf_apfControlHooks()
+{
+    return s_controlHooks;
+}
+
+std::optional<bool> lf_readBoolParameter(const pugi::xml_document& document, const std::string& key)
+{
+    const pugi::xml_node node = lf_parameterNode(document, key);
+    if (!node)
+        return std::nullopt;
+    return lf_boolText(node.attribute("value").as_string());
+}
+
+std::optional<int32_t> lf_readIntParameter(const pugi::xml_document& document, const std::string& key)
+{
+    const pugi::xml_node node = lf_parameterNode(document, key);
+    if (!node)
+        return std::nullopt;
+    return node.attribute("value").as_int();
+}
+
+std::optional<std::string> lf_readStringParameter(const pugi::xml_document& document, const std::string& key)
+{
+    const pugi::xml_node node = lf_parameterNode(document, key);
+    if (!node)
+        return std::nullopt;
+    return std::string(node.attribute("value").as_string());
+}
+
+std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned)
+{
+    StandOption option;
+    option.csPrefix = gf_splitAtColon(gf_attribute(opt, "cs"), option.csSuffix);
+    if (skipTow && option.csPrefix.starts_with("TOW "))
+        return std::nullopt;
+    option.registration = gf_attribute(opt, "reg");
+    if (auto record = gf_registrationRecord(option.registration)) {
+        option.airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
+        option.type = record->type;
+    } else {
+        option.airline = gf_attribute(opt, "airl");
+        option.type = gf_attribute(opt, "type");
+    }
+    option.soft = gf_attributeAsBool(opt, "soft");
+    option.day = opt.attribute("day").as_int();
+    option.halfHours = lf_hours2bitset(gf_attribute(opt, "hh"));
+    option.ordinal = ordinal;
+    option.learned = learned;
+    return option;
+}
+
+std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned)
+{
+    std::vector<StandOption> options;
+    options.reserve(128);
+    int32_t ordinal = 1;
+    for (pugi::xml_node opt : parkPos.children("opt"))
+        if (auto option = lf_readOpt(opt, ordinal, skipTow, learned)) {
+            options.push_back(std::move(*option));
+            ++ordinal;
+        }
+    options.shrink_to_fit();
+    return options;
+}
+
+void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>& stands)
+{
+    const pugi::xml_node parkPositions = document.child("parkpositions");
+    std::set<std::string> seen;
+    for (pugi::xml_node parkPos : parkPositions.children("parkpos")) {
+        std::string id = gf_attribute(parkPos, "id");
+        if (!seen.insert(id).second)
+            throw gf_userError(userErrors::duplicateStand, id);
+        std::vector<StandOption> options = lf_readOpts(parkPos, true, false);
+        const StandPosition position{gf_attributeAsDouble(parkPos, "latitude"), gf_attributeAsDouble(parkPos, "longitude"),
+                                     gf_attributeAsDouble(parkPos, "heading") * g_degreesToRadians};
+        stands.emplace_back(std::move(id), std::move(options), position, gf_attributeAsDouble(parkPos, "radius"),
+                            gf_attributeAsBool(parkPos, "cargo"), gf_attributeAsBool(parkPos, "ramp"),
+                            gf_attributeAsBool(parkPos, "heli"));
+    }
+}
+
+void lf_readParkPositions(const pugi::xml_document& document)
+{
+    // Read into a list of its own first, so the lock is held only for each append.
+    std::vector<Stand> stands;
+    try {
+        lf_readParkPositions(document, stands);
+    } catch (...) {
+        // What was read before the fault stays, as the file listed it.
+        std::lock_guard lock(g_standsMutex);
+        for (Stand& stand : stands)
+            g_stands.push_back(std::move(stand));
+        throw;
+    }
+    for (Stand& stand : stands) {
+        std::lock_guard lock(g_standsMutex);
+        g_stands.push_back(std::move(stand));
+    }
+}
+
+std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors)
+{
+    if (!gf_parkAirportView().isSet())
+        return "gf_readApf, no park airport set";
+    fs::path file = path;
+    if (!gf_isLocalApfPath(path)) {
+        file = g_airportsFolder / "park_airport.xml";
+        if (std::string error = lf_downloadApf(path, file); !error.empty())
+            return error;
+    }
+    g_apfHandmade = false;
+    pugi::xml_document document;
+    if (const pugi::xml_parse_result result = document.load_file(file.c_str()); !result)
+        return qel::format("{} could not be loaded: {}", path, result.description());
+    if (!gf_checkMetaInfo(document))
+        return qel::format("{} but refused to load, copyright problem", path);
+
+    g_rtTrafficWeek = lf_readIntParameter(document, "RT_traffic_week").value_or(0);
+    info.publisher = lf_readStringParameter(document, "publisher").value_or("");
+    const auto altitude = lf_readIntParameter(document, "altitude");
+    if (!altitude)
+        throw gf_userError(userErrors::airportParameterMissing, "altitude");
+    info.altitude = *altitude;
+    gf_updateParkAirport([&](ParkAirportView& view) { view.elevationFt = *altitude; });
+    info.name = lf_readStringParameter(document, "airport_name").value_or("");
+
+    lf_readParkPositions(document);
+    qualityFactors = gf_packQualityFactors(lf_readIntParameter(document, "Qf_real").value_or(-1),
+                                           lf_readIntParameter(document, "Qf_soft").value_or(-1));
+
+    // Computed once here: saving the learned updates writes exactly this path.
+    info.learnedPath = lf_learnedApfPath(path, info.publisher);
+    std::error_code existsError;
+    const bool learnedExists = !info.learnedPath.empty() && fs::exists(info.learnedPath, existsError);
+    if (existsError)
+        throw fs::filesystem_error("exists", info.learnedPath, existsError);
+    if (learnedExists) {
+        lf_readLearned(info.learnedPath, info, g_apfHandmade);
+        qualityFactors = gf_apfQualityFactors();
+        if (g_apfHandmade)
+            gf_log("A handmade airport file overruled the archived file!");
+    } else {
+        parking_percentage.current = 30;
+        if (s_controlHooks.enableControl)
+            s_controlHooks.enableControl(parking_percentage, false);
+        if (s_controlHooks.showInControl)
+            s_controlHooks.showInControl(parking_percentage);
+        gf_logIndented(qel::format("{:24}: {}%", "parking_percentage", 30));
+    }
+
+    int32_t standCount = 0;
+    {
+        std::lock_guard lock(g_standsMutex);
+        gf_numberStands(g_stands);
+        gf_buildNeighbours(g_stands);
+        standCount = static_cast<int32_t>(g_stands.size());
+    }
+    MainWindow::standCount = standCount;
+
+    gf_log(qel::format("Airport file read from \"{}\" for {}", g_apfHandmade ? info.learnedPath.string() : path, info.name));
+    gf_setDisplayText(MainWindow::publisherText, info.publisher, g_optionPanel);
+    MainWindow::handmadeAirport = g_apfHandmade.load();
+
+    const std::string qualityText = lf_qualityFactorText(gf_qfReal(qualityFactors), gf_qfSoft(qualityFactors));
+    gf_logIndented(qel::format("{:24}: {}", "publisher", info.publisher));
+    gf_logIndented(qel::format("{:24}: {} ft", "altitude", info.altitude));
+    gf_logIndented(qel::format("{:24}: {}", "num_parkpos", standCount));
+    gf_logIndented(qel::format("{:24}: {}", "quality factor", qualityText));
+    gf_logIndented(qel::format("{:24}: {}", "RT traffic week", g_rtTrafficWeek.load()));
+    gf_setDisplayText(MainWindow::qualityText, qualityText, g_optionPanel);
+    gf_invalidatePanel(g_parkingPanel);
+
+    g_staticParkingActive = true;
+    if (s_controlHooks.enableControl)
+        s_controlHooks.enableControl(FLUSH_STATIC_BUTTON, true);
+    g_apfParametersChanged = false;
+    gf_setParkElevation(info.altitude);
+    return standCount > 0 ? std::string() : std::string("no stands found");
+}

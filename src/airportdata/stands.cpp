@@ -1,0 +1,139 @@
+#include "airportdata/stands.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "airportdata/registrations.h"
+#include "core/geodesy.h"
+
+std::vector<Stand> g_stands;
+std::mutex g_standsMutex;
+
+Stand::Stand(std::string standId, std::vector<StandOption> standOptions, const StandPosition& position,
+             double radiusMetres, bool isCargo, bool isRamp, bool isHeli)
+    : options(std::move(standOptions)),
+      id(std::move(standId)),
+      latitude(position.latitude),
+      longitude(position.longitude),
+      heading(position.heading),
+      radius(radiusMetres * g_metresToNm),
+      cargo(isCargo),
+      ramp(isRamp),
+      heli(isHeli)
+{
+    neighbours.reserve(8);
+}
+
+std::string gf_callsignWithoutUnderscore(const std::string& callsign)
+{
+    if (!callsign.empty() && callsign.back() == '_')
+        return callsign.substr(0, callsign.size() - 1);
+    return callsign;
+}
+
+int32_t Stand::addOption(const std::string& aircraftAirline, const std::string& aircraftType, bool isSoft,
+                         WeekSlot slot, const std::string& callsign, const std::string& reg)
+{
+    const uint32_t halfHour = gf_slotHalfHour(slot);
+    if (halfHour > 47)
+        throw std::out_of_range("half-hour of a stand option out of range");
+    StandOption option;
+    if (auto record = gf_registrationRecord(reg)) {
+        option.airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
+        option.type = record->type;
+    } else {
+        option.airline = aircraftAirline;
+        option.type = aircraftType;
+    }
+    option.registration = reg;
+    option.csPrefix = gf_callsignWithoutUnderscore(callsign);
+    option.halfHours.set(halfHour);
+    option.day = static_cast<int32_t>(gf_slotDay(slot));
+    option.learned = true;
+    option.soft = isSoft;
+    // Options are numbered by position; switched-off ones (0) keep theirs for the renumbering.
+    option.ordinal = static_cast<int32_t>(options.size()) + 1;
+    options.push_back(std::move(option));
+    return options.back().ordinal;
+}
+
+bool Stand::markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& callsign)
+{
+    if (ordinal == 0)
+        return false;
+    for (StandOption& option : options) {
+        if (option.ordinal != ordinal)
+            continue;
+        const uint32_t halfHour = gf_slotHalfHour(slot);
+        if (halfHour > 47)
+            throw std::out_of_range("half-hour of a stand option out of range");
+        option.halfHours.set(halfHour);
+        const std::string cs = gf_callsignWithoutUnderscore(callsign);
+        if (!cs.empty()) {
+            if (option.csPrefix.empty())
+                option.csPrefix = cs;
+            else if (cs != option.csPrefix && cs != option.csSuffix)
+                option.csSuffix = cs;
+        }
+        return true;
+    }
+    return false;
+}
+
+void gf_numberStands(std::vector<Stand>& stands)
+{
+    int32_t number = 0;
+    for (Stand& stand : stands)
+        stand.number = ++number;
+}
+
+void gf_buildNeighbours(std::vector<Stand>& stands)
+{
+    for (Stand& a : stands) {
+        a.neighbours.clear();
+        for (const Stand& b : stands) {
+            if (a.number == b.number)
+                continue;
+            const double distance = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
+            if (a.radius + b.radius > 1.1 * distance)
+                a.neighbours.push_back(b.number);
+        }
+        a.neighbours.shrink_to_fit();
+    }
+}
+
+void gf_numberOptions(Stand& stand)
+{
+    // Switched-off options keep their place, so an ordinal k that is not 0 already sits at
+    // position k - 1; an ordinal that is not at its position is mapped to where it moved.
+    std::unordered_map<int32_t, int32_t> renumbered;
+    int32_t next = 0;
+    for (StandOption& option : stand.options) {
+        ++next;
+        if (option.ordinal != 0 && option.ordinal != next)
+            renumbered.emplace(option.ordinal, next);
+        option.ordinal = next;
+    }
+    if (renumbered.empty())
+        return;
+    for (auto* slots : {&stand.realSlots, &stand.softSlots})
+        for (auto& [hexid, entry] : *slots)
+            if (auto moved = renumbered.find(entry.ordinal); moved != renumbered.end())
+                entry.ordinal = moved->second;
+}
+
+Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number)
+{
+    for (Stand& stand : stands)
+        if (stand.number == number)
+            return &stand;
+    return nullptr;
+}
+
+Stand* gf_findStandById(std::vector<Stand>& stands, const std::string& id)
+{
+    for (Stand& stand : stands)
+        if (stand.id == id)
+            return &stand;
+    return nullptr;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The stands of the park airport and their schedule options, as an airport file lists them:
+//   <parkpos id="A12" latitude="51.470600" longitude="-0.451900" heading="90.0" radius="20.0"
+//            cargo="false" ramp="false">
+//       <opt reg="G-EUUA" day="1" hh="14,15,16" cs="BAW123:BAW124" />
+//   </parkpos>
+// A stand is addressed by its `number` (1-based position in g_stands) and in files by its `id`.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/weekSlot.h"
+
+// Per aircraft (hexid): the week slot last recorded on a stand and the option holding it.
+struct StandSlot {
+    WeekSlot slot{};
+    int32_t ordinal{};
+};
+
+struct StandOption {
+    std::string airline;
+    std::string type;
+    std::string registration;
+    std::string csPrefix;    // the callsign learned on the stand, without a trailing "_"
+    std::string csSuffix;    // the coupled callsign; empty when none
+    HalfHourSet halfHours;   // bit n: half-hour n of the UTC day
+    int32_t ordinal{};       // 1-based within its stand; 0: switched off for the current plan
+    int32_t day{};           // 1..7, Monday = 1
+    bool learned{};          // made by learning or read from the learned file
+    bool soft{};             // seen approaching the stand rather than parked on it
+};
+
+struct StandPosition {
+    double latitude{};   // degrees
+    double longitude{};  // degrees
+    double heading{};    // radians
+};
+
+inline constexpr double g_degreesToRadians = 0.017453292519943295;
+inline constexpr double g_radiansToDegrees = 57.29577951308232;
+inline constexpr double g_metresToNm = 0.0005399568034557236;
+inline constexpr double g_nmToMetres = 1852.0;
+
+struct Stand {
+    // The options move in; the radius is given in metres and kept in nautical miles.
+    Stand(std::string id, std::vector<StandOption> options, const StandPosition& position, double radiusMetres,
+          bool cargo, bool ramp, bool heli);
+
+    std::vector<StandOption> options;
+    std::unordered_map<int32_t, StandSlot> realSlots;
+    std::unordered_map<int32_t, StandSlot> softSlots;
+    std::string id;
+    std::vector<int32_t> neighbours;  // numbers of the overlapping stands, ascending
+    double latitude{};
+    double longitude{};
+    double heading{};  // radians, not normalised (370 degrees stay 370)
+    double radius{};   // nm: the largest half wingspan the stand takes
+    int32_t number{};  // 1..n once the file is read, 0 before
+    bool manual{};
+    bool radiusChange{};
+    bool cargoChange{};
+    bool duplicateId{};
+    bool taken{};
+    bool occupied{};
+    bool blocked{};
+    bool neighbourBlocked{};
+    bool cargo{};
+    bool ramp{};
+    bool heli{};
+
+    // Appends a learned option for the slot and returns its ordinal. Airline and type come from
+    // the data base record of the registration when one is known (its operator code wins over
+    // its airline), else from the arguments. Switched-off options stay in the list: the new
+    // option takes the number that the next renumbering gives it (its position), so the
+    // ordinals kept in realSlots and softSlots keep naming the same options. A half-hour outside
+    // 0..47 throws std::out_of_range.
+    int32_t addOption(const std::string& airline, const std::string& type, bool soft, WeekSlot slot,
+                      const std::string& callsign, const std::string& registration);
+
+    // Sets the slot's half-hour in the first option with that ordinal (0 never matches) and
+    // records the callsign (one trailing "_" dropped) as first or coupled callsign; false when
+    // no option has the ordinal.
+    bool markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& callsign);
+};
+
+// The park airport's stands. Every change of membership (filling, clearing) holds
+// g_standsMutex, which also guards the user-stand lookup of the SimConnect thread; marks and
+// options are changed on the start-up thread only.
+extern std::vector<Stand> g_stands;
+extern std::mutex g_standsMutex;
+
+// Numbers the stands 1..n in vector order.
+void gf_numberStands(std::vector<Stand>& stands);
+// Stand b is a neighbour of a when a.radius + b.radius > 1.1 x their distance (nm).
+void gf_buildNeighbours(std::vector<Stand>& stands);
+// Numbers a stand's options 1..n in vector order (switched-off ones come back on). Ordinals
+// held in the slot maps follow their options.
+void gf_numberOptions(Stand& stand);
+
+// Linear searches, first match; nullptr when none.
+Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number);
+Stand* gf_findStandById(std::vector<Stand>& stands, const std::string& id);
+
+// The callsign without one trailing "_".
+std::string gf_callsignWithoutUnderscore(const std::string& callsign);

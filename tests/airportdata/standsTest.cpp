@@ -1,0 +1,121 @@
+#include "airportdata/stands.h"
+
+#include <gtest/gtest.h>
+
+#include "core/geodesy.h"
+
+namespace {
+
+// A stand `metresNorth` metres north of 51N 0E with the given radius in metres.
+Stand standAt(const std::string& id, double metresNorth, double radiusMetres)
+{
+    const double latitude = 51.0 + metresNorth / 1852.0 / 60.0;
+    return Stand(id, {}, {latitude, 0.0, 0.0}, radiusMetres, false, false, false);
+}
+
+StandOption optionOf(const std::string& registration, int32_t ordinal)
+{
+    StandOption option;
+    option.registration = registration;
+    option.ordinal = ordinal;
+    option.day = 1;
+    return option;
+}
+
+}  // namespace
+
+TEST(StandsTest, NeighbourRuleAtItsEdges)
+{
+    struct Row {
+        const char* name;
+        double distanceMetres;
+        double radiusA;
+        double radiusB;
+        bool neighbours;
+    };
+    const Row rows[] = {
+        {"95 m of radii is not more than 110 m", 100, 50, 45, false},
+        {"115 m of radii is more than 110 m", 100, 60, 55, true},
+        {"a zero radius inside a large stand", 10, 0, 50, true},
+        {"both radii zero on one spot are no neighbours", 0, 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Stand> stands{standAt("A", 0, row.radiusA), standAt("B", row.distanceMetres, row.radiusB)};
+        gf_numberStands(stands);
+        gf_buildNeighbours(stands);
+        EXPECT_EQ(stands[0].neighbours, row.neighbours ? std::vector<int32_t>{2} : std::vector<int32_t>{});
+        EXPECT_EQ(stands[1].neighbours, row.neighbours ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    }
+}
+
+TEST(StandsTest, NeighbourListsAreAscendingAndNeverHoldTheStandItself)
+{
+    std::vector<Stand> stands{standAt("A", 0, 100), standAt("B", 50, 100), standAt("C", 100, 100),
+                              standAt("D", 5000, 10)};
+    gf_numberStands(stands);
+    gf_buildNeighbours(stands);
+    EXPECT_EQ(stands[0].neighbours, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(stands[1].neighbours, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(stands[2].neighbours, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(stands[3].neighbours.empty());
+}
+
+TEST(StandsTest, ConstructionConvertsRadiusAndKeepsHeadingUnnormalised)
+{
+    const Stand stand("A1", {}, {51.4706, -0.4619, 370 * g_degreesToRadians}, 20.0, true, false, false);
+    EXPECT_DOUBLE_EQ(stand.radius, 20.0 * 0.0005399568034557236);
+    EXPECT_DOUBLE_EQ(stand.heading * g_radiansToDegrees, 370.0);
+    EXPECT_EQ(stand.number, 0);
+    EXPECT_TRUE(stand.cargo);
+    EXPECT_FALSE(stand.manual || stand.taken || stand.occupied || stand.blocked);
+}
+
+// The plan switches options off for the time of one plan; learning that appends meanwhile must
+// neither drop them nor give the new option an ordinal that another option will take when the
+// save numbers the options again.
+TEST(StandsTest, LearningAfterSwitchedOffOptionsKeepsThemAndTheirSlotBookkeeping)
+{
+    Stand stand("A1", {optionOf("G-AAAA", 1), optionOf("G-BBBB", 2), optionOf("G-CCCC", 3)}, {51, 0, 0}, 30, false,
+                false, false);
+    stand.realSlots[0x4001] = {gf_makeWeekSlot(1, 10), 3};  // names G-CCCC
+    stand.options[1].ordinal = 0;                             // switched off by the plan
+    stand.options[2].ordinal = 0;
+
+    const int32_t added = stand.addOption("BAW", "A320", false, gf_makeWeekSlot(2, 20), "BAW12_", "G-DDDD");
+    stand.realSlots[0x4002] = {gf_makeWeekSlot(2, 20), added};
+
+    ASSERT_EQ(stand.options.size(), 4u);
+    EXPECT_EQ(added, 4);
+    EXPECT_FALSE(stand.markOptionSlot(gf_makeWeekSlot(1, 11), 3, "BAW1"));  // off: no match meanwhile
+
+    gf_numberOptions(stand);
+    for (size_t i = 0; i < stand.options.size(); ++i)
+        EXPECT_EQ(stand.options[i].ordinal, static_cast<int32_t>(i) + 1);
+    EXPECT_EQ(stand.options[stand.realSlots[0x4001].ordinal - 1].registration, "G-CCCC");
+    EXPECT_EQ(stand.options[stand.realSlots[0x4002].ordinal - 1].registration, "G-DDDD");
+    EXPECT_EQ(stand.options[3].csPrefix, "BAW12");
+    EXPECT_TRUE(stand.options[3].learned);
+    EXPECT_TRUE(stand.options[3].halfHours.test(20));
+}
+
+TEST(StandsTest, AddOptionRefusesAHalfHourOutOfRange)
+{
+    Stand stand("A1", {}, {51, 0, 0}, 30, false, false, false);
+    EXPECT_THROW(stand.addOption("BAW", "A320", false, gf_makeWeekSlot(1, 48), "BAW1", ""), std::out_of_range);
+    EXPECT_TRUE(stand.options.empty());
+}
+
+TEST(StandsTest, MarkOptionSlotRecordsTheCoupledCallsign)
+{
+    Stand stand("A1", {optionOf("G-AAAA", 1)}, {51, 0, 0}, 30, false, false, false);
+    EXPECT_TRUE(stand.markOptionSlot(gf_makeWeekSlot(1, 5), 1, "BAW1_"));
+    EXPECT_EQ(stand.options[0].csPrefix, "BAW1");
+    EXPECT_TRUE(stand.markOptionSlot(gf_makeWeekSlot(1, 6), 1, "BAW1"));
+    EXPECT_EQ(stand.options[0].csSuffix, "");
+    EXPECT_TRUE(stand.markOptionSlot(gf_makeWeekSlot(1, 7), 1, "BAW2"));
+    EXPECT_EQ(stand.options[0].csSuffix, "BAW2");
+    EXPECT_EQ(stand.options[0].halfHours.count(), 3u);
+    EXPECT_FALSE(stand.markOptionSlot(gf_makeWeekSlot(1, 7), 0, "BAW2"));
+    EXPECT_FALSE(stand.markOptionSlot(gf_makeWeekSlot(1, 7), 2, "BAW2"));
+}
