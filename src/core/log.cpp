@@ -1,9 +1,10 @@
 #include "core/log.h"
 
-#include <ctime>
-
+#include "core/errors.h"
 #include "core/exceptions.h"
 #include "core/format.h"
+#include "core/timeText.h"
+#include "core/version.h"
 
 Logger g_logger;
 
@@ -16,17 +17,6 @@ Logger::~Logger()
 }
 
 namespace {
-
-// The banner's clock text; replaced by the core time helpers' UTC text.
-std::string lf_bannerTime()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S %Y", &tm);
-    return buffer;
-}
 
 // Log.txt is a Windows text-mode file: every line end is stored as CR LF.
 void lf_writeText(std::ofstream& stream, std::string_view text)
@@ -75,9 +65,10 @@ void gf_openLogAt(const std::filesystem::path& path)
         g_logger.stream.clear();
         g_logger.stream.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!g_logger.stream.is_open())
-            throw qel::SysErrorException(40, "Failed to write file " + path.string());
+            throw gf_sysError(sysErrors::fileNotWritten, path.string());
     }
-    gf_log(qel::format("{} (utc) {} version {} for {}", lf_bannerTime(), "Corvane", "10.4.3", "MSFS 2020/2024"));
+    gf_log(qel::format("{} (utc) {} version {} for {}", gf_utcTimeText(gf_systemNowSeconds()), "Corvane",
+                       g_programVersion.text(), "MSFS 2020/2024"));
 }
 
 void gf_openLog() { gf_openLogAt("Log.txt"); }

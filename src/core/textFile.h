@@ -45,6 +45,7 @@ public:
 
 private:
     std::unique_ptr<FileRewrite> m_rewrite;
+    int m_uncaughtAtOpen = 0;
 };
 
 struct TextFile {

@@ -2,7 +2,15 @@
 
 #include "core/exceptions.h"
 #include "core/log.h"
+#include "core/timeText.h"
 #include "support/tempDir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+int64_t lf_bannerClock() { return 1797325704; }  // Tue Dec 15 09:08:24 2026 UTC
+}  // namespace
 
 TEST(StarLine, Banners)
 {
@@ -55,4 +63,70 @@ TEST(Exceptions, Texts)
     EXPECT_STREQ(qel::UserErrorException(99, "bare").what(), "bare");
     EXPECT_STREQ(qel::SysErrorException(40, "Failed to write file Log.txt").what(),
                  "sys error 40: Failed to write file Log.txt");
+}
+
+TEST(Log, BannerIsTheFirstLine)
+{
+    TempDir dir;
+    gf_setSystemClock(&lf_bannerClock);
+    gf_openLogAt(dir / "Log.txt");
+    gf_setSystemClock(nullptr);
+    gf_log("next");
+    gf_closeLog();
+    EXPECT_EQ(readFile(dir / "Log.txt"), "Tue Dec 15 09:08:24 2026 (utc) Corvane version 10.4.3 for MSFS 2020/2024\r\nnext\r\n");
+}
+
+TEST(Log, Rotation)
+{
+    struct Row { const char* name; bool log, log0, log00; std::string expect0, expect00; bool exists00; };
+    const Row rows[] = {
+        {"empty folder: no copies", false, false, false, "", "", false},
+        {"only Log.txt: copied to Log0, no Log00", true, false, false, "L", "", false},
+        {"all three: each moves one down", true, true, true, "L", "L0", true},
+        {"Log0 without Log: Log0 copied, kept", false, true, false, "L0", "L0", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        if (row.log) writeFile(dir / "Log.txt", "L");
+        if (row.log0) writeFile(dir / "Log0.txt", "L0");
+        if (row.log00) writeFile(dir / "Log00.txt", "L00");
+        lf_rotateLogFiles(dir / "Log.txt");
+        EXPECT_EQ(std::filesystem::exists(dir / "Log0.txt"), row.log || row.log0);
+        if (row.log || row.log0) { EXPECT_EQ(readFile(dir / "Log0.txt"), row.expect0); }
+        EXPECT_EQ(std::filesystem::exists(dir / "Log00.txt"), row.exists00);
+        if (row.exists00) { EXPECT_EQ(readFile(dir / "Log00.txt"), row.expect00); }
+        EXPECT_EQ(std::filesystem::exists(dir / "Log.txt"), row.log);  // copied, never moved
+    }
+    TempDir dir;
+    writeFile(dir / "Log", "x");
+    lf_rotateLogFiles(dir / "Log");  // no "." in the name: nothing is done
+    EXPECT_FALSE(std::filesystem::exists(dir / "Log0"));
+}
+
+TEST(Log, OpenFailuresRaiseClearErrors)
+{
+    TempDir dir;
+    // Log.txt cannot be opened (a folder of that name): sys error 40, the log stays closed.
+    std::filesystem::create_directories(dir / "Log.txt" / "x");
+    try {
+        gf_openLogAt(dir / "sub" / "Log.txt");
+        ADD_FAILURE() << "no exception";
+    } catch (const qel::SysErrorException& e) {
+        EXPECT_EQ(std::string(e.what()), "sys error 40: Failed to write file " + (dir / "sub" / "Log.txt").string());
+    }
+    EXPECT_FALSE(gf_logIsOpen());
+
+    // The rotation cannot copy (Log0.txt is a folder): the file system error names both files.
+    writeFile(dir / "r" / "Log.txt", "previous");
+    std::filesystem::create_directories(dir / "r" / "Log0.txt");
+    try {
+        gf_openLogAt(dir / "r" / "Log.txt");
+        ADD_FAILURE() << "no exception";
+    } catch (const std::filesystem::filesystem_error& e) {
+        EXPECT_EQ(e.path1(), dir / "r" / "Log0.txt");
+        EXPECT_NE(std::string(e.what()).find("Log0.txt"), std::string::npos);
+    }
+    EXPECT_FALSE(gf_logIsOpen());
+    EXPECT_EQ(readFile(dir / "r" / "Log.txt"), "previous");
 }

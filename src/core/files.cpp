@@ -1,0 +1,153 @@
+#include "core/files.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An output buffer on a file descriptor that remembers every write error, so that a commit can refuse
+// to replace the target after a short or failed write. In CR LF mode each "\n" is stored as CR LF.
+class FdBuffer : public std::streambuf {
+public:
+    FdBuffer(int fd, LineEnds lineEnds) : m_fd(fd), m_crlf(lineEnds == LineEnds::CrLf)
+    {
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+    }
+
+    bool failed() const { return m_failed; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain()
+    {
+        const char* begin = pbase();
+        const char* end = pptr();
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+        if (m_failed) return false;
+        if (!m_crlf) return writeAll(begin, end - begin);
+        const char* start = begin;
+        for (const char* p = begin; p != end; ++p) {
+            if (*p != '\n') continue;
+            if (!writeAll(start, p - start) || !writeAll("\r\n", 2)) return false;
+            start = p + 1;
+        }
+        return writeAll(start, end - start);
+    }
+
+    bool writeAll(const char* data, std::ptrdiff_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, static_cast<size_t>(size));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                m_failed = true;
+                return false;
+            }
+            data += written;
+            size -= written;
+        }
+        return true;
+    }
+
+    int m_fd;
+    bool m_crlf;
+    bool m_failed = false;
+    char m_buffer[1 << 14];
+};
+
+std::atomic<unsigned> g_temporaryCounter{0};
+
+// Beside the target, so that the rename never crosses a file system; a name no scan of the folder takes
+// for one of its own files.
+std::filesystem::path lf_temporaryPathFor(const std::filesystem::path& target)
+{
+    const std::string name = target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                             std::to_string(g_temporaryCounter.fetch_add(1)) + ".tmp";
+    return target.parent_path() / name;
+}
+
+}  // namespace
+
+struct FileRewrite::Impl {
+    Impl(int fd_, LineEnds lineEnds) : fd(fd_), buffer(fd_, lineEnds), stream(&buffer) {}
+
+    int fd;
+    FdBuffer buffer;
+    std::ostream stream;
+};
+
+FileRewrite::FileRewrite(const std::filesystem::path& target, LineEnds lineEnds)
+    : m_target(target), m_temporary(lf_temporaryPathFor(target))
+{
+    const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    // A rewritten file keeps the permissions the old one had.
+    struct stat old {};
+    if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+    m_impl = std::make_unique<Impl>(fd, lineEnds);
+}
+
+FileRewrite::~FileRewrite() { discard(); }
+
+bool FileRewrite::isOpen() const { return m_impl != nullptr; }
+
+std::ostream& FileRewrite::stream()
+{
+    if (!m_impl) {
+        // Writes to a rewrite that could not open go nowhere and fail.
+        static thread_local std::ostream nowhere(nullptr);
+        nowhere.setstate(std::ios::badbit);
+        return nowhere;
+    }
+    return m_impl->stream;
+}
+
+bool FileRewrite::commit()
+{
+    if (!m_impl) return false;
+    m_impl->stream.flush();
+    bool ok = m_impl->stream.good() && !m_impl->buffer.failed();
+    ok = ok && ::fsync(m_impl->fd) == 0;
+    const int fd = m_impl->fd;
+    m_impl.reset();
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = std::rename(m_temporary.c_str(), m_target.c_str()) == 0;
+    if (!ok) ::unlink(m_temporary.c_str());
+    return ok;
+}
+
+void FileRewrite::discard()
+{
+    if (!m_impl) return;
+    const int fd = m_impl->fd;
+    m_impl.reset();
+    ::close(fd);
+    ::unlink(m_temporary.c_str());
+}
+
+bool gf_rewriteFile(const std::filesystem::path& target, const std::function<void(std::ostream&)>& writer,
+                    LineEnds lineEnds)
+{
+    FileRewrite rewrite(target, lineEnds);
+    if (!rewrite.isOpen()) return false;
+    writer(rewrite.stream());  // an exception leaves through the destructor, which removes the temporary file
+    return rewrite.commit();
+}

@@ -1,0 +1,38 @@
+#include "core/xml.h"
+
+#include <cstdlib>
+
+#include "core/files.h"
+#include "core/format.h"
+#include "core/log.h"
+
+std::string gf_attribute(const pugi::xml_node& node, const char* name)
+{
+    return node.attribute(name).value();
+}
+
+double gf_attributeAsDouble(const pugi::xml_node& node, const char* name)
+{
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute) return 0.0;
+    return std::strtod(attribute.value(), nullptr);
+}
+
+bool gf_attributeAsBool(const pugi::xml_node& node, const char* name)
+{
+    const char first = node.attribute(name).value()[0];
+    return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+}
+
+bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path)
+{
+    bool saved = false;
+    try {
+        saved = gf_rewriteFile(path, [&](std::ostream& out) { document.save(out); });
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (saved) gf_log(qel::format("\"{}\" saved", path.string()));
+    else gf_log(qel::format("could not save to \"{}\"", path.string()));
+    return saved;
+}

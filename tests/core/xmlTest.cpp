@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "core/xml.h"
+#include "support/tempDir.h"
+
+TEST(Xml, Attributes)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(
+        R"(<p a="yes" b="True" c="0" d="no" e="  12.5kg" f="x" g="" h="1e3" i="Y"/>)"));
+    const pugi::xml_node node = document.child("p");
+    const pugi::xml_node missingNode;
+    struct BoolRow { const char* name; bool expected; };
+    const BoolRow bools[] = {{"a", true}, {"b", true}, {"i", true}, {"c", false}, {"d", false}, {"g", false}, {"zz", false}};
+    for (const BoolRow& row : bools) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(gf_attributeAsBool(node, row.name), row.expected);
+    }
+    struct DoubleRow { const char* name; double expected; };
+    const DoubleRow doubles[] = {{"e", 12.5}, {"h", 1000.0}, {"f", 0.0}, {"g", 0.0}, {"zz", 0.0}};
+    for (const DoubleRow& row : doubles) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(gf_attributeAsDouble(node, row.name), row.expected);
+    }
+    EXPECT_EQ(gf_attribute(node, "a"), "yes");
+    EXPECT_EQ(gf_attribute(node, std::string("e")), "  12.5kg");
+    EXPECT_EQ(gf_attribute(node, "zz"), "");
+    EXPECT_EQ(gf_attribute(missingNode, "a"), "");
+    EXPECT_FALSE(gf_attributeAsBool(missingNode, "a"));
+    EXPECT_EQ(gf_attributeAsDouble(missingNode, "e"), 0.0);
+}
+
+TEST(Xml, SaveLogsAndKeepsTheOldFileOnFailure)
+{
+    TempDir dir;
+    gf_openLogAt(dir / "Log.txt");
+    pugi::xml_document document;
+    document.append_child("parameters").append_child("parameter").append_attribute("name") = "RANDOM";
+    const auto path = dir / "parameters.xml";
+    ASSERT_TRUE(gf_saveXml(document, path));
+    EXPECT_EQ(readFile(path), "<?xml version=\"1.0\"?>\n<parameters>\n\t<parameter name=\"RANDOM\" />\n</parameters>\n");
+
+    // The target cannot be replaced (a folder of that name): the save fails and is logged.
+    writeFile(dir / "busy.xml" / "inside", "kept");
+    EXPECT_FALSE(gf_saveXml(document, dir / "busy.xml"));
+    EXPECT_FALSE(gf_saveXml(document, dir / "missing" / "p.xml"));
+    gf_closeLog();
+    EXPECT_EQ(readFile(dir / "busy.xml" / "inside"), "kept");
+    const std::string log = readFile(dir / "Log.txt");
+    EXPECT_NE(log.find("\r\n\"" + path.string() + "\" saved\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\ncould not save to \"" + (dir / "busy.xml").string() + "\"\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\ncould not save to \"" + (dir / "missing" / "p.xml").string() + "\"\r\n"), std::string::npos);
+}
