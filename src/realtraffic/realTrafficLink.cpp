@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/geodesy.h"
 #include "core/log.h"
+#include "core/runState.h"
 #include "core/status.h"
 #include "core/errors.h"
 #include "core/timeText.h"
@@ -38,7 +39,8 @@ bool s_closing = false;
 uint16_t s_port = 0;
 RealTrafficHooks s_hooks;
 
-bool lf_exitRequested() { return s_hooks.exitRequested && s_hooks.exitRequested(); }
+// An exit or restart is under way: no wait for a re-connection.
+bool lf_exitRequested() { return g_exitReason.load() != ExitReason::NOT_YET_SET; }
 
 // Marks a wait on one of the link's sockets; the close waits for it to end before closing.
 class BlockedWait {

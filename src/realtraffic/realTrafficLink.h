@@ -30,7 +30,6 @@ extern std::atomic<bool> g_rtConnected;
 
 // What the link needs from the layers above it; each may be left empty.
 struct RealTrafficHooks {
-    std::function<bool()> exitRequested;       // an exit or restart is under way: no re-connect wait
     std::function<void()> removeLiveAircraft;  // RealTraffic went away: its live aircraft go
     std::function<void()> sendQueuedRemovals;  // ... and every queued removal goes to the simulator now
 };
