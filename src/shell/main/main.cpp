@@ -1,8 +1,6 @@
-#include "core/log.h"
+#include "shell/entry.h"
 
 int main()
 {
-    gf_openLog();
-    gf_closeLog();
-    return 0;
+    return gf_corvaneMain();
 }

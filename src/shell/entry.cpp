@@ -1,0 +1,123 @@
+#include "shell/entry.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "core/folders.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/mainWindow.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "core/textFile.h"
+#include "platform/instance.h"
+#include "platform/offscreen.h"
+#include "platform/signals.h"
+#include "platform/window.h"
+#include "shell/mainWindowProc.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int g_exitSecondInstance = -1;
+constexpr int g_exitNoLog = 1;
+constexpr int g_exitNoDataFolder = 2;
+constexpr int g_readyWaits = 18;
+constexpr std::chrono::milliseconds g_readyWait{50};
+
+void lf_invalidateMainWindow(const Rect& rect)
+{
+    invalidateRect(MainWindow::mainHwnd.load(), &rect, true);
+}
+
+// The window backend, chosen here once: a real window when there is a display.
+void lf_selectBackend()
+{
+    const WindowBackend backend = gf_defaultWindowBackend();
+    gf_selectWindowBackend(backend);
+    if (backend == WindowBackend::offscreen)
+        gf_log("No display available: the main window is drawn off screen");
+}
+
+// Off screen, the window can be kept as a picture of its last state.
+void lf_writeSnapshot()
+{
+    const char* path = std::getenv("CORVANE_WINDOW_PNG");
+    if (path == nullptr || *path == '\0' || gf_selectedWindowBackend() != WindowBackend::offscreen) return;
+    offscreen::writePng(MainWindow::mainHwnd.load(), path);
+}
+
+} // namespace
+
+bool initInstance(const char* className)
+{
+    int waits = 0;
+    while (!MainWindow::ready.load()) {
+        if (++waits > g_readyWaits) return false;
+        std::this_thread::sleep_for(g_readyWait);
+    }
+    lf_readWindowPosition();
+    Hwnd window = createWindow(className, g_productName, MAIN_WINDOW_X.current, MAIN_WINDOW_Y.current,
+                               g_mainWindowWidth, g_mainWindowHeight, nullptr);
+    if (window == nullptr) return false;
+    MainWindow::mainHwnd = window;
+    showWindow(window);
+    return updateWindow(window);
+}
+
+int gf_runMainWindow()
+{
+    registerClass({g_productName, lf_wndProc, MainWindow::blackBrush});
+    gf_setInvalidateHook(lf_invalidateMainWindow);
+    if (!initInstance(g_productName)) {
+        gf_log("initInstance failed");
+        return 0;
+    }
+    std::error_code error;
+    std::filesystem::create_directory(g_dataFolder, error);
+    if (error) {
+        gf_showError(qel::format("The data folder {} cannot be created: {}", g_dataFolder.string(), error.message()));
+        gf_flushLog();
+    }
+    Hwnd window = MainWindow::mainHwnd.load();
+    gf_installCloseSignals(window);
+    lf_installExitHandler();
+    if (window != nullptr) postMessage(window, WM_START_RUN, 0, 0);
+    const int exitCode = runMessageLoop();
+    lf_writeSnapshot();
+    gf_removeCloseSignals();
+    return exitCode;
+}
+
+int gf_corvaneMain()
+{
+    // Held until the process ends; a second instance leaves without a trace.
+    static InstanceLock instanceLock;
+    if (!instanceLock.acquired()) return g_exitSecondInstance;
+
+    try {
+        gf_openLog();
+    } catch (const std::exception& error) {
+        // Nothing can be logged: the error goes to the terminal.
+        std::fprintf(stderr, "%s: the log cannot be opened: %s\n", g_productName, error.what());
+        return g_exitNoLog;
+    }
+    lf_selectBackend();
+
+    const std::filesystem::path appData = gf_specialFolderPath(CSIDL_APPDATA);
+    if (!gf_initDataFolder(appData)) {
+        // Never a "Corvane" folder below the current one: the settings would silently move.
+        const std::string text = "The user's application data folder cannot be found (set APPDATA or HOME)";
+        gf_log(qel::format("Error {}", text));
+        std::fprintf(stderr, "%s: %s\n", g_productName, text.c_str());
+        gf_closeLog();
+        return g_exitNoDataFolder;
+    }
+    return gf_runMainWindow();
+}

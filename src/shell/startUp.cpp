@@ -1,0 +1,64 @@
+#include "shell/startUp.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "core/folders.h"
+#include "core/log.h"
+#include "core/parametersXml.h"
+#include "core/runState.h"
+#include "core/status.h"
+#include "shell/mainWindowProc.h"
+
+std::jthread g_startUpThread;
+std::jthread g_simClientThread;
+
+namespace {
+
+constexpr int32_t g_mustRunFromFolderCode = 41;
+
+std::string lf_mustRunFromFolderText(std::string_view format)
+{
+    return qel::format(fmt::runtime(format), g_productName, g_productName);
+}
+
+// What a thread does with an exception that ends it: a user error is shown and ends only
+// this thread; anything else is shown and ends the program.
+void lf_handleException(const char* function)
+{
+    try {
+        throw;
+    } catch (const qel::UserErrorException& error) {
+        gf_showError(error.what());
+    } catch (const std::exception& error) {
+        gf_showError(qel::format("{}: {}", function, error.what()));
+        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
+    } catch (...) {
+        gf_showError("Unknown exception");
+        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
+    }
+}
+
+} // namespace
+
+void lf_startUpCORV()
+{
+    ActiveThreadCount counted;
+    try {
+        gf_log("Start-up thread started");
+        if (!std::filesystem::is_directory(g_docsFolder))
+            throw qel::UserErrorException(g_mustRunFromFolderCode, lf_mustRunFromFolderText("{} must be run from the {} folder!"));
+        gf_initParameters();
+    } catch (...) {
+        lf_handleException("lf_startUpCORV");
+    }
+}
+
+void gf_startStartUpThread()
+{
+    // The previous start-up thread was detached when it started: nothing to join.
+    g_startUpThread = std::jthread(lf_startUpCORV);
+    g_startUpThread.detach();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The start-up thread of each traffic run.
+#include <thread>
+
+extern std::jthread g_startUpThread;
+extern std::jthread g_simClientThread;
+
+// Starts lf_startUpCORV on a new thread and detaches it (WM_APP+1).
+void gf_startStartUpThread();
+// The thread body: the checks and settings of the run.
+void lf_startUpCORV();
