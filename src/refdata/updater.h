@@ -12,10 +12,6 @@
 
 #include "core/version.h"
 
-// "install_new_version.exe" in the current folder: the installer extracted from a newer
-// program's package.
-extern const std::filesystem::path g_installerPath;
-
 // The program update check. Returns normally, or throws qel::UserErrorException 99
 // "New version {} available. Exit here, and run as administrator:   \"{}\"" (the absolute path
 // of the installer written) when the user must run the downloaded installer.
