@@ -66,29 +66,40 @@ bool lf_keepBrokenFile(const std::filesystem::path& path, const pugi::xml_parse_
     return true;
 }
 
-// Every kept setting with its current value, in the order of the file: what a save writes when
-// there is no file to change, so the other settings do not fall back to their defaults.
-void lf_appendAllCurrent(pugi::xml_node parameters, const ParameterLists& lists)
+// Visits every kept setting in the order of the file, by kind.
+template <typename OnBool, typename OnInt, typename OnString>
+void lf_forEachKept(const ParameterLists& lists, OnBool onBool, OnInt onInt, OnString onString)
 {
-    for (const BoolParameter* p : lists.bools)
-        gf_appendBoolParameter(parameters, p->name, p->current);
-    for (const CheckBoxParameter* p : lists.checkBoxes)
-        gf_appendBoolParameter(parameters, p->name, p->current);
-    for (const IntParameter* p : lists.ints)
-        gf_appendIntParameter(parameters, p->name, p->current);
-    for (const IntEditParameter* p : lists.intEdits)
-        gf_appendIntParameter(parameters, p->name, p->current);
-    for (const StringParameter* p : lists.strings) {
-        const std::string value = p->get();
-        if (lf_isLiveryFolderKey(p->name) && value.empty())
-            continue;
-        gf_appendParameter(parameters, p->name, value);
-    }
-    for (const TextParameter* p : lists.texts)
-        gf_appendParameter(parameters, p->name, p->get());
+    for (BoolParameter* p : lists.bools)
+        onBool(*p);
+    for (CheckBoxParameter* p : lists.checkBoxes)
+        onBool(*p);
+    for (IntParameter* p : lists.ints)
+        onInt(*p);
+    for (IntEditParameter* p : lists.intEdits)
+        onInt(*p);
+    for (StringParameter* p : lists.strings)
+        onString(*p);
+    for (TextParameter* p : lists.texts)
+        onString(*p);
 }
 
-void lf_readFolder(const pugi::xml_document& document, StringParameter& folder)
+// Every kept setting with its current value: what a save writes when there is no file to
+// change, so the other settings do not fall back to their defaults at the next start.
+void lf_appendAllCurrent(pugi::xml_node parameters, const ParameterLists& lists)
+{
+    lf_forEachKept(
+        lists, [&](BoolParameter& p) { gf_appendBoolParameter(parameters, p.name, p.current); },
+        [&](IntParameter& p) { gf_appendIntParameter(parameters, p.name, p.current); },
+        [&](StringParameter& p) {
+            const std::string value = p.get();
+            if (!(lf_isLiveryFolderKey(p.name) && value.empty()))
+                gf_appendParameter(parameters, p.name, value);
+        });
+}
+
+// An empty livery folder has no element: one that is there is removed.
+void lf_readFolder(pugi::xml_document& document, StringParameter& folder)
 {
     folder.readFolder(document);
     if (!folder.current.empty())
@@ -98,52 +109,41 @@ void lf_readFolder(const pugi::xml_document& document, StringParameter& folder)
         gf_log("Parameter " + folder.name + " removed");
 }
 
-// Reads every setting of a loaded file and appends the missing ones (not the livery folders).
+// Reads every setting of a loaded file; a missing one is appended with its default (not the
+// livery folders) when the file has the root "parameters".
 void lf_readLoaded(pugi::xml_document& document, const ParameterLists& lists)
 {
     pugi::xml_node root = document.child("parameters");
-    const auto appendMissing = [&](bool found, const auto& append) {
-        if (!found && root)
-            append();
-    };
-    for (BoolParameter* p : lists.bools)
-        appendMissing(p->read(document), [&] { gf_appendBoolParameter(root, p->name, p->current); });
-    for (CheckBoxParameter* p : lists.checkBoxes)
-        appendMissing(p->read(document), [&] { gf_appendBoolParameter(root, p->name, p->current); });
-    for (IntParameter* p : lists.ints)
-        appendMissing(p->read(document), [&] { gf_appendIntParameter(root, p->name, p->current); });
-    for (IntEditParameter* p : lists.intEdits)
-        appendMissing(p->read(document), [&] { gf_appendIntParameter(root, p->name, p->current); });
-    for (StringParameter* p : lists.strings) {
-        if (lf_isLiveryFolderKey(p->name))
-            lf_readFolder(document, *p);
-        else
-            appendMissing(p->read(document), [&] { gf_appendParameter(root, p->name, p->get()); });
-    }
-    for (TextParameter* p : lists.texts)
-        appendMissing(p->read(document), [&] { gf_appendParameter(root, p->name, p->get()); });
+    lf_forEachKept(
+        lists,
+        [&](BoolParameter& p) {
+            if (!p.read(document) && root)
+                gf_appendBoolParameter(root, p.name, p.current);
+        },
+        [&](IntParameter& p) {
+            if (!p.read(document) && root)
+                gf_appendIntParameter(root, p.name, p.current);
+        },
+        [&](StringParameter& p) {
+            if (lf_isLiveryFolderKey(p.name))
+                lf_readFolder(document, p);
+            else if (!p.read(document) && root)
+                gf_appendParameter(root, p.name, p.get());
+        });
 }
 
 // A new document with every kept setting at its default (no livery folders), each logged.
 void lf_takeDefaults(pugi::xml_document& document, const ParameterLists& lists)
 {
     pugi::xml_node root = document.append_child("parameters");
-    for (BoolParameter* p : lists.bools)
-        p->addDefault(root);
-    for (CheckBoxParameter* p : lists.checkBoxes)
-        p->addDefault(root);
-    for (IntParameter* p : lists.ints)
-        p->addDefault(root);
-    for (IntEditParameter* p : lists.intEdits)
-        p->addDefault(root);
-    for (StringParameter* p : lists.strings) {
-        if (lf_isLiveryFolderKey(p->name))
-            p->current = p->defaultValue;
-        else
-            p->addDefault(root);
-    }
-    for (TextParameter* p : lists.texts)
-        p->addDefault(root);
+    lf_forEachKept(
+        lists, [&](BoolParameter& p) { p.addDefault(root); }, [&](IntParameter& p) { p.addDefault(root); },
+        [&](StringParameter& p) {
+            if (lf_isLiveryFolderKey(p.name))
+                p.current = p.defaultValue;
+            else
+                p.addDefault(root);
+        });
 }
 
 void lf_showValues(const ParameterLists& lists)

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "core/version.h"
+
+namespace {
+
+TEST(Version, ParseTextAndJson)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        Version expected;
+    };
+    const Row rows[] = {
+        {"program version", "10.4.3", {10, 4, 3}},
+        {"two digits of patch", "2.0.11", {2, 0, 11}},
+        {"any non-digit separator", "10-4-3", {10, 4, 3}},
+        {"a run of digits is no version", "12345", {0, 0, 0}},
+        {"digits cannot stand in for separators", "1234567", {0, 0, 0}},
+        {"two parts", "10.4", {0, 0, 0}},
+        {"trailing text", "10.4.3 beta", {0, 0, 0}},
+        {"empty", "", {0, 0, 0}},
+        {"first number beyond 32 bits", "99999999999.1.1", {0, 0, 0}},
+        {"last number beyond 32 bits", "1.2.99999999999", {1, 2, 0}},
+        {"json", R"({"major": 1, "minor": 2, "patch": 3})", {1, 2, 3}},
+        {"json with only major", R"({"major": 1})", {1, 0, 0}},
+        {"json member not a number", R"({"major": 4, "minor": "2", "patch": 3})", {4, 0, 0}},
+        {"json number beyond 32 bits", R"({"major": 7, "minor": 99999999999, "patch": 3})", {7, 0, 0}},
+        {"json array", "[1,2,3]", {0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(gf_parseVersion(row.text), row.expected) << gf_parseVersion(row.text).text();
+    }
+}
+
+TEST(Version, TextAndOrder)
+{
+    EXPECT_EQ(Version{}.text(), "0.0.0");
+    EXPECT_EQ(g_programVersion.text(), "10.4.3");
+    EXPECT_LT((Version{10, 4, 2}), g_programVersion);
+    EXPECT_LT(g_programVersion, (Version{10, 5, 0}));
+    EXPECT_LT(g_programVersion, (Version{11, 0, 0}));
+    EXPECT_LT((Version{9, 99, 99}), (Version{10, 0, 0}));
+}
+
+}  // namespace
