@@ -107,7 +107,8 @@ bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem:
 {
     OutFile file;
     if (!file.open(path)) return false;
-    for (const std::string& line : lines) file.stream() << line << '\n' << std::flush;
+    // No flush per line: the file becomes visible only complete, at the rename.
+    for (const std::string& line : lines) file.stream() << line << '\n';
     return file.close();
 }
 

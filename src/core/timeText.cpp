@@ -1,5 +1,6 @@
 #include "core/timeText.h"
 
+#include <cmath>
 #include <ctime>
 
 #include "core/format.h"
@@ -52,8 +53,9 @@ void gf_setSystemClock(int64_t (*clock)()) { g_testClock.store(clock); }
 int64_t gf_programNowSeconds()
 {
     if (g_rtProfessional.load()) {
-        const auto traffic = static_cast<int64_t>(g_lastTrafficTime.load());
-        if (traffic != 0) return traffic;
+        // Only a time that converts to whole seconds counts; anything else keeps the system clock.
+        const double traffic = g_lastTrafficTime.load();
+        if (std::isfinite(traffic) && traffic >= 1.0 && traffic < 9.0e18) return static_cast<int64_t>(traffic);
     }
     return gf_systemNowSeconds();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/timeText.h"
 
 namespace {
@@ -63,6 +65,7 @@ TEST_F(TimeText, ProgramNowFollowsTheProfessionalTrafficTime)
         {"professional, no report yet: system clock", true, 0.0, "09:08:24"},
         {"professional, below one second counts as none", true, 0.75, "09:08:24"},
         {"professional: latest report, cut to whole seconds", true, 1797300000.9, "02:00:00"},
+        {"professional, unusable time: system clock", true, std::nan(""), "09:08:24"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
