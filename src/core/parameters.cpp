@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/parametersXml.h"
+#include "core/xml.h"
 
 LockedText::LockedText(std::string value) : m_value(std::move(value)) {}
 
@@ -99,20 +100,6 @@ void lf_logAddFailure(const std::string& key, const std::string& value)
     gf_log(qel::format("{}adding init xml parameter {} with {} failed!", g_warningPrefix, key, value));
 }
 
-bool lf_boolFromText(const char* text)
-{
-    switch (text[0]) {
-    case '1':
-    case 'T':
-    case 't':
-    case 'Y':
-    case 'y':
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 std::string BoolParameter::valueText() const
@@ -128,7 +115,7 @@ void BoolParameter::log() const
 bool BoolParameter::read(const pugi::xml_document& document)
 {
     const pugi::xml_node node = gf_findParameter(document, name);
-    current = node ? lf_boolFromText(node.attribute("value").value()) : defaultValue;
+    current = node ? gf_attributeAsBool(node, "value") : defaultValue;
     log();
     return static_cast<bool>(node);
 }

@@ -260,6 +260,7 @@ TEST_F(ParametersFile, SaveChangesOnlyItsElement)
     WEEK.current = true;
     WEEK.save();
     BLOCK_CALLSIGN.set("DLH4");
+    BLOCK_CALLSIGN.set("DLH4");  // unchanged: still saved and logged
 
     const std::vector<Element> elements = elementsOf(g_parametersPath);
     ASSERT_EQ(elements.size(), 4u);
@@ -270,7 +271,7 @@ TEST_F(ParametersFile, SaveChangesOnlyItsElement)
     EXPECT_EQ(elements[3].value, "DLH4");
     const std::string log = logText();
     EXPECT_NE(log.find("MAX_LIVE=70\r\n"), std::string::npos);
-    EXPECT_NE(log.find("BLOCK_CALLSIGN=DLH4\r\n"), std::string::npos);
+    EXPECT_EQ(countOf(log, "BLOCK_CALLSIGN=DLH4\r\n"), 2);
     EXPECT_EQ(log.find(" saved"), std::string::npos);  // single saves write quietly
 }
 
