@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/timeText.h"
@@ -92,20 +93,13 @@ HalfHourSet lf_hours2bitset(std::string_view text)
     std::istringstream items{std::string(text)};
     std::string item;
     while (std::getline(items, item, ',')) {
-        const char* problem = nullptr;
         try {
-            const int halfHour = std::stoi(item);
-            if (halfHour < 0 || halfHour >= static_cast<int>(halfHoursPerDay))
-                problem = "invalid bitset position";
-            else
-                set.set(static_cast<size_t>(halfHour));
-        } catch (const std::invalid_argument&) {
-            problem = "invalid stoi argument";
-        } catch (const std::out_of_range&) {
-            problem = "stoi argument out of range";
-        }
-        if (problem) {
-            gf_logWarning(qel::format("exception {} in lf_hours2bitset", problem));
+            const int halfHour = gf_stoi(item);
+            // A negative number is no position either.
+            gf_setBit(set, halfHour < 0 ? set.size() : static_cast<size_t>(halfHour));
+        } catch (const std::exception& error) {
+            // "invalid stoi argument", "stoi argument out of range", "invalid bitset position".
+            gf_logWarning(qel::format("exception {} in lf_hours2bitset", error.what()));
             break;
         }
     }
