@@ -1,7 +1,8 @@
 #include "core/random.h"
 
 #include <algorithm>
-#include <atomic>
+
+#include "core/settings.h"
 
 namespace {
 
@@ -11,21 +12,13 @@ uint32_t lf_deviceSeed()
     return device();
 }
 
-std::atomic<bool (*)()> g_randomSwitch{nullptr};
-
 }  // namespace
 
 thread_local std::mt19937 g_random{lf_deviceSeed()};
 
 void gf_seedRandom(uint32_t seed) { g_random.seed(seed); }
 
-void gf_setRandomSwitch(bool (*isOn)()) { g_randomSwitch.store(isOn); }
-
-bool gf_randomIsOn()
-{
-    auto isOn = g_randomSwitch.load();
-    return isOn == nullptr || isOn();
-}
+bool gf_randomIsOn() { return RANDOM.current.load(); }
 
 uint64_t gf_randomIndex(uint64_t n)
 {

@@ -11,9 +11,7 @@ extern thread_local std::mt19937 g_random;
 // Tests: reseeds the calling thread's engine.
 void gf_seedRandom(uint32_t seed);
 
-// The RANDOM setting: the settings install a reader; until then (and with nullptr) it counts as on,
-// its default.
-void gf_setRandomSwitch(bool (*isOn)());
+// The current value of the RANDOM setting.
 bool gf_randomIsOn();
 
 // 0 when RANDOM is off or n < 2 (nothing drawn); else the next draw modulo n.

@@ -6,21 +6,18 @@
 #include <thread>
 
 #include "core/random.h"
+#include "core/settings.h"
 
 namespace {
-
-bool g_randomSetting = true;
-bool lf_randomSetting() { return g_randomSetting; }
 
 class Random : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_randomSetting = true;
-        gf_setRandomSwitch(&lf_randomSetting);
+        RANDOM.current = true;
         gf_seedRandom(12345);
     }
-    void TearDown() override { gf_setRandomSwitch(nullptr); }
+    void TearDown() override { RANDOM.current = RANDOM.defaultValue; }
 
     // The draw the engine would make next, without disturbing it.
     static uint32_t nextDraw() { std::mt19937 copy = g_random; return copy(); }
@@ -41,12 +38,12 @@ TEST_F(Random, NothingDrawnWhenThereIsNoChoice)
     const Row rows[] = {{"zero", true, 0}, {"one", true, 1}, {"RANDOM off", false, 1000}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        g_randomSetting = row.setting;
+        RANDOM.current = row.setting;
         const std::mt19937 before = g_random;
         EXPECT_EQ(gf_randomIndex(row.n), 0u);
         EXPECT_TRUE(before == g_random);
     }
-    g_randomSetting = false;
+    RANDOM.current = false;
     std::vector<std::string> items{"a", "b", "c", "d"};
     gf_shuffle(items);
     EXPECT_EQ(items, (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -66,7 +63,7 @@ TEST_F(Random, ShuffleKeepsTheItems)
 
 TEST_F(Random, PlusMinusPercentAlwaysDraws)
 {
-    g_randomSetting = false;  // the spread does not depend on RANDOM
+    RANDOM.current = false;  // the spread does not depend on RANDOM
     std::set<double> seen;
     for (int i = 0; i < 64; ++i) {
         const uint32_t draw = nextDraw();
