@@ -107,8 +107,7 @@ TEST(Log, Rotation)
 TEST(Log, OpenFailuresRaiseClearErrors)
 {
     TempDir dir;
-    // Log.txt cannot be opened (a folder of that name): sys error 40, the log stays closed.
-    std::filesystem::create_directories(dir / "Log.txt" / "x");
+    // Log.txt cannot be opened (its folder is missing): sys error 40, the log stays closed.
     try {
         gf_openLogAt(dir / "sub" / "Log.txt");
         ADD_FAILURE() << "no exception";
