@@ -186,12 +186,13 @@ public:
     Result clientMapEvent(Connection& c, uint32_t eventId, std::string_view name);
     Result clientAddToGroup(Connection& c, uint32_t groupId, uint32_t eventId, bool maskable);
     Result clientGroupPriority(Connection& c, uint32_t groupId, uint32_t priority);
-    Result clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t eventId, uint32_t data, uint32_t groupId);
+    Result clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t eventId, uint32_t data, uint32_t groupId,
+                               uint32_t packetId);
     Result clientCreateAircraft(Connection& c, std::string_view title, std::string_view tailNumber,
-                                const InitPosition& position, uint32_t requestId);
-    Result clientReleaseControl(Connection& c, ObjectId objectId);
-    Result clientRemoveObject(Connection& c, ObjectId objectId);
-    Result clientSetFlightPlan(Connection& c, ObjectId objectId, std::string_view path);
+                                const InitPosition& position, uint32_t requestId, uint32_t packetId);
+    Result clientReleaseControl(Connection& c, ObjectId objectId, uint32_t packetId);
+    Result clientRemoveObject(Connection& c, ObjectId objectId, uint32_t packetId);
+    Result clientSetFlightPlan(Connection& c, ObjectId objectId, std::string_view path, uint32_t packetId);
     // True when the named call is to fail now (failNextCalls).
     bool clientCallFails(std::string_view call);
 

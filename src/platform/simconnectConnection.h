@@ -1,0 +1,36 @@
+#pragma once
+// One client connection of the simulated simulator: the messages waiting for dispatch, the packet
+// counter and whether the connection has ended. Shared by the client calls (simconnect.cpp) and the
+// simulator (simulator.cpp); nothing else uses it.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/simconnect.h"
+
+namespace simc {
+
+class Simulator;
+
+struct Connection {
+    std::weak_ptr<Simulator> simulator;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::deque<std::vector<std::byte>> inbox;
+    bool dispatching = false;
+    bool ended = false;  // the simulator went away or the client closed: calls fail
+    uint32_t lastPacketId = 0;
+
+    // Queues one message for dispatch (dropped once the connection ended).
+    void post(std::vector<std::byte> message);
+    // Marks the connection ended; what is queued can still be dispatched.
+    void end();
+    // Inbox empty and no dispatch running.
+    bool idle() const;
+};
+
+}  // namespace simc

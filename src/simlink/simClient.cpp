@@ -1,0 +1,367 @@
+// The simulator link's thread, the dispatch of every message and the connection's end.
+#include "simlink/simClient.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+
+#include "core/exceptions.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/mainWindow.h"
+#include "core/runState.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "core/timeText.h"
+#include "simlink/commandQueues.h"
+#include "simlink/hooks.h"
+#include "simlink/ids.h"
+#include "simlink/notifications.h"
+#include "simlink/userAircraft.h"
+
+simc::Handle g_hSimConnect;
+std::atomic<bool> g_simRunning{false};
+std::atomic<float> g_simFrameRate{0.0f};
+int g_simFrameCount = 0;
+std::atomic<int> g_simRequestFailures{0};
+std::atomic<bool> g_simRequestError{false};
+std::atomic<uint32_t> g_userObjectId{INITIAL_USER_OBJECT_ID};
+std::vector<uint32_t> g_justAddedIds;
+std::jthread g_simClientThread;
+
+namespace {
+
+constexpr int FRAMES_PER_RATE_SAMPLE = 30;
+// Consecutive failed dispatch calls (one a millisecond) after which the simulator counts as gone.
+constexpr int DEAD_DISPATCH_CALLS = 1000;
+constexpr auto OPEN_RETRY = std::chrono::seconds(1);
+constexpr auto DISPATCH_PERIOD = std::chrono::milliseconds(1);
+constexpr int FLIGHT_LOADED_RESTART_SECONDS = 45;
+constexpr uint32_t OBJECT_TYPE_AIRCRAFT = static_cast<uint32_t>(simc::ObjectType::Aircraft);
+
+// The first exception raised inside the dispatch callback, raised again after dispatch returned
+// (link's thread only).
+std::exception_ptr g_dispatchError;
+
+void lf_setSimConnected(bool connected) {
+    MainWindow::simConnected.store(connected);
+    gf_invalidatePanel(g_headerPanel);
+}
+
+void lf_rememberUserStand() {
+    if (!g_userPositionKnown.load()) return;
+    const UserAircraftData user = gf_userAircraft();
+    if (user.groundSpeed > 2) return;
+    const std::string stand = lf_userStand(user.latitude, user.longitude);
+    if (!stand.empty()) lf_keepReservedStand(stand);
+}
+
+void lf_onFlightLoaded(const char* logText) {
+    gf_logWarning(logText);
+    lf_rememberUserStand();
+    gf_requestExit(ExitReason::RESTART, FLIGHT_LOADED_RESTART_SECONDS);
+}
+
+void lf_onOpen(const simc::RecvOpen& open) {
+    const std::string name(open.applicationName, strnlen(open.applicationName, sizeof open.applicationName));
+    if (name.empty()) {
+        gf_log("! Simulator name empty?");
+        return;
+    }
+    lf_setSimConnected(true);
+    const std::string filtered = lf_filterSimulatorName(name);
+    const bool msfs2020 = MSFS_2020.current.load();
+    std::string label;
+    if (filtered == "KittyHawk") {
+        if (!msfs2020)
+            throw qel::UserErrorException(
+                71, qel::format("MSFS 2020 is running ..., switch Sim or toggle the Install path checkbox of {}",
+                                SIM_APPLICATION_NAME));
+        label = "MSFS 2020";
+    } else if (filtered == "SunRise") {
+        if (msfs2020)
+            throw qel::UserErrorException(
+                71, qel::format("MSFS 2024 is running ..., switch Sim or toggle the Install path checkbox of {}",
+                                SIM_APPLICATION_NAME));
+        label = "MSFS 2024";
+    } else {
+        throw qel::UserErrorException(77, qel::format("\"{}\" not being MSFS 2020 or MSFS 2024 connects ... ? ", filtered));
+    }
+    const std::string text = msfs2020 ? qel::format("{} ({}.{}.{}.{})", label, open.applicationVersionMajor,
+                                                    open.applicationVersionMinor, open.applicationBuildMajor,
+                                                    open.applicationBuildMinor)
+                                      : label;
+    gf_log(text + " connected ");
+    gf_setDisplayText(MainWindow::simulatorText, text, g_headerPanel);
+    gf_clearStatus();
+}
+
+void lf_onException(const simc::RecvException& e) {
+    switch (e.exception) {
+    case simc::EXCEPTION_UNRECOGNIZED_ID: {
+        const UserAircraftData user = gf_userAircraft();
+        if (!gf_inNullBox(user.latitude, user.longitude)) gf_logWarning("SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID");
+        break;
+    }
+    case simc::EXCEPTION_VERSION_MISMATCH:
+        throw qel::UserErrorException(95, qel::format("Simconnect Version Mismatch, dwindex: {} ", e.index));
+    case simc::EXCEPTION_TOO_MANY_OBJECTS: gf_setStatus("SimConnect: too many objects (max 1000)", true); break;
+    case 19: gf_log("SIMCON EXCEP 19"); break;
+    case simc::EXCEPTION_CREATE_OBJECT_FAILED:
+        for (std::size_t i = 0; i < g_pendingCreations.size(); ++i) {
+            if (g_pendingCreations[i].packetId != e.sendId) continue;
+            const PendingCreation failed = lf_takePending(i);
+            gf_log(qel::format("! SimConnect: creation of {} (hexid {}) failed", failed.callsign, failed.hexid));
+            if (failed.hexid != 0) {
+                SimNotification n;
+                n.kind = SimNotificationKind::CreationFailed;
+                n.code = failed.hexid;
+                gf_postSimNotification(n);
+            }
+            break;
+        }
+        break;
+    case simc::EXCEPTION_LOAD_FLIGHTPLAN_FAILED: gf_logWarning("Simconnect Exception: load flight plan failed"); break;
+    case 24: gf_log("SIMCON EXCEP 24"); break;
+    default: gf_logWarning(qel::format("SIMCON EXCEP {}", e.exception)); break;
+    }
+}
+
+void lf_onEvent(const simc::RecvEvent& e) {
+    if (e.eventId == EVT_SIM) {
+        const bool running = e.data == 1;
+        g_simRunning.store(running);
+        MainWindow::flightRunning.store(running);
+        gf_invalidatePanel(g_headerPanel);
+    } else if (e.eventId == EVT_FLIGHT_LOADED) {
+        lf_onFlightLoaded("Flight loaded");
+    }
+}
+
+void lf_onAddRemove(const simc::RecvEventObjectAddRemove& e) {
+    if (e.objectType != OBJECT_TYPE_AIRCRAFT) return;
+    const uint32_t objectId = e.event.data;
+    if (e.event.eventId == EVT_OBJECT_ADDED) {
+        if (objectId > g_userObjectId.load()) g_justAddedIds.push_back(objectId);
+    } else if (e.event.eventId == EVT_OBJECT_REMOVED) {
+        // An object that goes before it was recognised must not stay in the list for good.
+        std::erase(g_justAddedIds, objectId);
+        SimNotification n;
+        n.kind = SimNotificationKind::Removed;
+        n.objectId = objectId;
+        gf_postSimNotification(n);
+    }
+}
+
+void lf_onFrame(const simc::RecvEventFrame& e) {
+    lf_flushCommandQueues();
+    if (++g_simFrameCount >= FRAMES_PER_RATE_SAMPLE) {
+        g_simFrameCount = 0;
+        g_simFrameRate.store(e.frameRate);
+    }
+}
+
+// The message as the given record type, when the message is long enough for it.
+template <typename T>
+const T* lf_as(const simc::RecvHeader* message, uint32_t size) {
+    return size >= sizeof(T) ? reinterpret_cast<const T*>(message) : nullptr;
+}
+
+void lf_handleMessage(const simc::RecvHeader* message, uint32_t size) {
+    switch (message->id) {
+    case simc::RECV_EXCEPTION:
+        if (auto* m = lf_as<simc::RecvException>(message, size)) lf_onException(*m);
+        break;
+    case simc::RECV_OPEN:
+        if (auto* m = lf_as<simc::RecvOpen>(message, size)) lf_onOpen(*m);
+        break;
+    case simc::RECV_QUIT: g_simRunning.store(false); break;
+    case simc::RECV_EVENT:
+        if (auto* m = lf_as<simc::RecvEvent>(message, size)) lf_onEvent(*m);
+        break;
+    case simc::RECV_EVENT_OBJECT_ADDREMOVE:
+        if (auto* m = lf_as<simc::RecvEventObjectAddRemove>(message, size)) lf_onAddRemove(*m);
+        break;
+    case simc::RECV_EVENT_FILENAME: lf_onFlightLoaded("New file loaded"); break;
+    case simc::RECV_EVENT_FRAME:
+        if (auto* m = lf_as<simc::RecvEventFrame>(message, size)) lf_onFrame(*m);
+        break;
+    case simc::RECV_SIMOBJECT_DATA:
+        if (auto* m = lf_as<simc::RecvSimObjectData>(message, size)) lf_onObjectData(m, size);
+        break;
+    case simc::RECV_SIMOBJECT_DATA_BYTYPE:
+        if (auto* m = lf_as<simc::RecvSimObjectData>(message, size)) lf_onObjectDataByType(m, size);
+        break;
+    case simc::RECV_ASSIGNED_OBJECT_ID:
+    case 16:
+    case 27: break;
+    default: gf_log(qel::format("! Unknown Dispatch dwID {}", message->id)); break;
+    }
+}
+
+// Ends the connection: definitions cleared, events unsubscribed, closed. With requestExit the
+// program ends with SIM WAS CLOSED unless an exit already runs.
+void lf_closeSimConnect(bool requestExit) {
+    lf_setSimConnected(false);
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        const simc::Handle handle = g_hSimConnect;
+        for (uint32_t id : {DEF_TITLE, DEF_ATC_MODEL, DEF_ON_GROUND, DEF_AI_POSITION, DEF_USER_AIRCRAFT, DEF_CONTROLS,
+                            DEF_AI_GROUND, DEF_STATIC_CG})
+            simc::clearDataDefinition(handle, id);
+        for (uint32_t id : {EVT_SIM, EVT_OBJECT_ADDED, EVT_OBJECT_REMOVED, EVT_FRAME, EVT_FLIGHT_LOADED})
+            simc::unsubscribeFromSystemEvent(handle, id);
+        if (!simc::succeeded(simc::close(handle))) gf_logWarning("SimConnect close failed!");
+        g_hSimConnect.reset();
+    }
+    if (!requestExit || g_exiting.load()) return;
+    gf_log(qel::format("{} Flight Simulator no longer connected, {} will stop ...", gf_utcClockText(),
+                       SIM_APPLICATION_NAME));
+    gf_requestExit(ExitReason::SIM_WAS_CLOSED, 0);
+}
+
+// A stop request while connected: the removals still queued go out, then the connection closes.
+void lf_endOnStop() {
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        for (uint32_t objectId : g_removeQueue) lf_removeAiInSim(objectId);
+        g_removeQueue.clear();
+    }
+    lf_closeSimConnect(false);
+}
+
+enum class Connected { Stopped, Ended };
+
+// Dispatches every millisecond until a stop request or a dead connection.
+Connected lf_dispatchLoop(const std::stop_token& stop, const simc::Handle& handle) {
+    int failedCalls = 0;
+    for (;;) {
+        if (stop.stop_requested()) return Connected::Stopped;
+        const simc::Result r = simc::callDispatch(handle, lf_dispatchProc, nullptr);
+        lf_rethrowDispatchError();
+        if (simc::succeeded(r)) {
+            failedCalls = 0;
+        } else if (++failedCalls >= DEAD_DISPATCH_CALLS) {
+            gf_logWarning("SimConnect dispatch keeps failing, the simulator has gone");
+            return Connected::Ended;
+        }
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + DISPATCH_PERIOD);
+    }
+}
+
+}  // namespace
+
+std::string lf_filterSimulatorName(std::string_view name) {
+    std::string out;
+    for (char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+                          (c >= '\t' && c <= '\r');
+        if (keep) out.push_back(ch);
+    }
+    return out;
+}
+
+void lf_dispatchProc(const simc::RecvHeader* message, uint32_t size, void*) {
+    if (!message || size < sizeof(simc::RecvHeader) || g_dispatchError) return;
+    try {
+        lf_handleMessage(message, size);
+    } catch (...) {
+        g_dispatchError = std::current_exception();
+    }
+}
+
+void lf_rethrowDispatchError() {
+    if (!g_dispatchError) return;
+    std::exception_ptr error = g_dispatchError;
+    g_dispatchError = nullptr;
+    std::rethrow_exception(error);
+}
+
+void gf_simRequestFailed() {
+    const int count = g_simRequestFailures.fetch_add(1) + 1;
+    if (count < 3) return;
+    gf_setStatus(qel::format("SimConnect request error {}, see Log.txt", count), true);
+    g_simRequestError.store(true);
+    gf_requestExit(ExitReason::RESTART, 10);
+}
+
+void SimClient(std::stop_token stop) {
+    ActiveThreadCount counted;
+    std::mutex waitMutex;
+    std::condition_variable_any waitForRetry;
+    bool first = true;
+    while (!g_exiting.load() && !g_closing.load() && !stop.stop_requested()) {
+        try {
+            if (first) {
+                first = false;
+                gf_setStatus(qel::format("Waiting for MSFS {} ...", MSFS_2020.current.load() ? "2020" : "2024"), true);
+                gf_flushLog();
+            }
+            simc::Handle handle;
+            if (!simc::succeeded(simc::open(handle, SIM_APPLICATION_NAME))) {
+                std::unique_lock lock(waitMutex);
+                waitForRetry.wait_for(lock, stop, OPEN_RETRY, [] { return false; });
+                continue;
+            }
+            {
+                std::lock_guard lock(g_simConnectMutex);
+                g_hSimConnect = handle;
+            }
+            lf_registerDefinitions(handle);
+            if (lf_dispatchLoop(stop, handle) == Connected::Stopped) {
+                lf_endOnStop();
+            } else {
+                g_simRunning.store(false);
+                lf_closeSimConnect(true);
+            }
+            break;
+        } catch (const qel::UserErrorException& e) {
+            // The user must act (switch the simulator, pick an aircraft): the error stays shown
+            // and the run is not ended, but the connection is not left open.
+            gf_showError(e.what());
+            g_simRunning.store(false);
+            if (g_hSimConnect) lf_closeSimConnect(false);
+            break;
+        } catch (const std::exception& e) {
+            gf_showError(e.what());
+            g_simRunning.store(false);
+            lf_closeSimConnect(true);
+            break;
+        } catch (...) {
+            gf_showError(qel::format("Exception in {}", "SimClient"));
+            g_simRunning.store(false);
+            lf_closeSimConnect(true);
+            break;
+        }
+    }
+    lf_rememberUserStand();
+}
+
+void gf_startSimClient() {
+    gf_stopSimClient();
+    g_simClientThread = std::jthread(SimClient);
+}
+
+void gf_stopSimClient() {
+    if (!g_simClientThread.joinable()) return;
+    if (g_simClientThread.get_id() == std::this_thread::get_id()) return;
+    g_simClientThread.request_stop();
+    g_simClientThread.join();
+}
+
+void gf_resetSimLinkState() {
+    simc::Handle leftOpen;
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        leftOpen.swap(g_hSimConnect);
+    }
+    if (leftOpen) simc::close(leftOpen);
+    g_userObjectId.store(INITIAL_USER_OBJECT_ID);
+    g_simRequestFailures.store(0);
+    g_simRunning.store(false);
+    g_justAddedIds.clear();
+    g_dispatchError = nullptr;
+    gf_resetCommandQueues();
+    gf_resetUserAircraft();
+}

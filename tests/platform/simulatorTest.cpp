@@ -1,0 +1,182 @@
+// The simulated simulator through the client calls, without the simulator link.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/simconnect.h"
+#include "platform/simulator.h"
+#include "support/tempDir.h"
+
+namespace {
+
+// Collects the messages of one dispatch.
+struct Inbox {
+    std::vector<std::vector<std::byte>> messages;
+
+    static void collect(const simc::RecvHeader* m, uint32_t size, void* context) {
+        auto* self = static_cast<Inbox*>(context);
+        auto bytes = reinterpret_cast<const std::byte*>(m);
+        self->messages.emplace_back(bytes, bytes + size);
+    }
+
+    std::vector<uint32_t> ids() const {
+        std::vector<uint32_t> out;
+        for (const auto& m : messages) out.push_back(reinterpret_cast<const simc::RecvHeader*>(m.data())->id);
+        return out;
+    }
+
+    template <typename T>
+    const T& at(std::size_t i) const {
+        return *reinterpret_cast<const T*>(messages.at(i).data());
+    }
+};
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_sim = std::make_shared<simc::Simulator>();
+        m_sim->setInstalledTitles({"Cessna 172"});
+        m_sim->placeUserOnStand(47.0, 8.0, 0);
+        simc::Simulator::install(m_sim);
+        ASSERT_EQ(simc::open(m_handle, "Test"), simc::OK);
+    }
+    void TearDown() override {
+        simc::close(m_handle);
+        simc::Simulator::uninstall();
+    }
+
+    Inbox dispatch() {
+        Inbox inbox;
+        simc::callDispatch(m_handle, &Inbox::collect, &inbox);
+        return inbox;
+    }
+
+    std::shared_ptr<simc::Simulator> m_sim;
+    simc::Handle m_handle;
+};
+
+TEST(SimulatorOpen, FailsWhileNoSimulatorRuns) {
+    simc::Simulator::uninstall();
+    simc::Handle handle;
+    EXPECT_EQ(simc::open(handle, "Test"), simc::FAIL);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(simc::subscribeToSystemEvent(handle, 1, "Sim"), simc::FAIL);
+}
+
+TEST_F(SimulatorTest, OpenMessageNamesTheSimulatorAndMessagesKeepTheirOrder) {
+    simc::subscribeToSystemEvent(m_handle, 7, "Sim");
+    simc::subscribeToSystemEvent(m_handle, 8, "Frame");
+    m_sim->startFlight();
+    m_sim->runFrames(1);
+    Inbox inbox = dispatch();
+    ASSERT_EQ(inbox.ids(), (std::vector<uint32_t>{simc::RECV_OPEN, simc::RECV_EVENT, simc::RECV_EVENT_FRAME}));
+    EXPECT_STREQ(inbox.at<simc::RecvOpen>(0).applicationName, "SunRise");
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(1).eventId, 7u);
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(1).data, 1u);
+    EXPECT_FLOAT_EQ(inbox.at<simc::RecvEventFrame>(2).frameRate, 30.0f);
+}
+
+TEST_F(SimulatorTest, AnswersOnceAndEverySecondRequests) {
+    dispatch();
+    simc::addToDataDefinition(m_handle, 1, "PLANE LATITUDE", "degree");
+    simc::addToDataDefinition(m_handle, 1, "ATC ID", "", simc::DataType::String32);
+    simc::requestDataOnSimObject(m_handle, 10, 1, simc::USER_OBJECT, simc::Period::Once);
+    simc::requestDataOnSimObject(m_handle, 11, 1, simc::USER_OBJECT, simc::Period::Second);
+    EXPECT_EQ(simc::requestDataOnSimObject(m_handle, 12, 99, simc::USER_OBJECT, simc::Period::Once), simc::FAIL);
+    m_sim->runSeconds(3);
+    Inbox inbox = dispatch();
+    ASSERT_EQ(inbox.messages.size(), 4u);  // once, and three seconds
+    const auto& first = inbox.at<simc::RecvSimObjectData>(0);
+    EXPECT_EQ(first.requestId, 10u);
+    EXPECT_EQ(first.objectId, 1u);
+    ASSERT_EQ(simc::recordSize(&first, inbox.messages[0].size()), 40u);
+    double latitude;
+    std::memcpy(&latitude, simc::recordOf(&first), 8);
+    EXPECT_DOUBLE_EQ(latitude, 47.0);
+    EXPECT_EQ(inbox.at<simc::RecvSimObjectData>(3).requestId, 11u);
+}
+
+TEST_F(SimulatorTest, CreatedObjectsTakePositionsOnlyWhenFrozen) {
+    simc::subscribeToSystemEvent(m_handle, 2, "ObjectAdded");
+    simc::mapClientEventToSimEvent(m_handle, 5, "FREEZE_LATITUDE_LONGITUDE_SET");
+    simc::addToDataDefinition(m_handle, 3, "Plane Latitude", "degree");
+    simc::addToDataDefinition(m_handle, 3, "Plane Longitude", "degree");
+    simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    ASSERT_EQ(simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", init, 4), simc::OK);
+    uint32_t createPacket = 0;
+    simc::getLastSentPacketId(m_handle, createPacket);
+    simc::aiCreateNonAtcAircraft(m_handle, "Unknown", "HBXYZ", init, 4);
+    uint32_t failedPacket = 0;
+    simc::getLastSentPacketId(m_handle, failedPacket);
+    EXPECT_EQ(failedPacket, createPacket + 1);  // reading the packet id sends nothing
+    Inbox inbox = dispatch();
+    ASSERT_EQ(inbox.ids(), (std::vector<uint32_t>{simc::RECV_OPEN, simc::RECV_ASSIGNED_OBJECT_ID,
+                                                  simc::RECV_EVENT_OBJECT_ADDREMOVE, simc::RECV_EXCEPTION}));
+    const uint32_t id = inbox.at<simc::RecvAssignedObjectId>(1).objectId;
+    EXPECT_GT(id, 1u);
+    EXPECT_EQ(inbox.at<simc::RecvException>(3).exception, simc::EXCEPTION_CREATE_OBJECT_FAILED);
+    EXPECT_EQ(inbox.at<simc::RecvException>(3).sendId, failedPacket);
+
+    const double position[2] = {47.01, 8.01};
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof position, position);
+    EXPECT_DOUBLE_EQ(m_sim->object(id)->latitude, 47.001);  // not frozen: the simulator keeps its own
+    simc::transmitClientEvent(m_handle, id, 5, 1, 301, 0);
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof position, position);
+    EXPECT_DOUBLE_EQ(m_sim->object(id)->latitude, 47.01);
+    EXPECT_EQ(m_sim->object(id)->atcId, "HBABC");
+    EXPECT_EQ(simc::setDataOnSimObject(m_handle, 3, id, 0, 0, 8, position), simc::FAIL);  // wrong size
+}
+
+TEST_F(SimulatorTest, RangeRequestListsAircraftWithinTheRadius) {
+    simc::addToDataDefinition(m_handle, 1, "ATC ID", "", simc::DataType::String32);
+    m_sim->addForeignObject(simc::ObjectType::Aircraft, "a", "NEAR", 47.01, 8.0, 0, true);    // 0.6 nm
+    m_sim->addForeignObject(simc::ObjectType::Aircraft, "b", "FAR", 48.0, 8.0, 0, true);      // 60 nm
+    m_sim->addForeignObject(simc::ObjectType::Boat, "c", "BOAT", 47.0, 8.0, 0, true);
+    dispatch();
+    simc::requestDataOnSimObjectType(m_handle, 5, 1, 2000, simc::ObjectType::Aircraft);
+    m_sim->runFrames(1);
+    Inbox inbox = dispatch();
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < inbox.messages.size(); ++i)
+        ids.emplace_back(reinterpret_cast<const char*>(simc::recordOf(&inbox.at<simc::RecvSimObjectData>(i))));
+    EXPECT_EQ(ids, (std::vector<std::string>{"ASXGS", "NEAR"}));  // the user, then the near aircraft
+}
+
+TEST_F(SimulatorTest, CloseSendsQuitThenDispatchFails) {
+    dispatch();
+    m_sim->close();
+    EXPECT_EQ(dispatch().ids(), std::vector<uint32_t>{simc::RECV_QUIT});
+    Inbox inbox;
+    EXPECT_EQ(simc::callDispatch(m_handle, &Inbox::collect, &inbox), simc::FAIL);
+    EXPECT_EQ(simc::subscribeToSystemEvent(m_handle, 1, "Sim"), simc::FAIL);
+    simc::Handle again;
+    EXPECT_EQ(simc::open(again, "Test"), simc::FAIL);
+}
+
+TEST_F(SimulatorTest, TraceIsWrittenAsJsonLines) {
+    simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", init, 4);
+    m_sim->loadFlight("x.FLT");
+    TempDir dir;
+    m_sim->writeTraceJsonLines(dir / "trace.jsonl");
+    const std::string text = readFile(dir / "trace.jsonl");
+    EXPECT_NE(text.find("\"kind\":\"created\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"text\":\"Cessna 172 | HBABC\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"kind\":\"flightLoaded\""), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+TEST_F(SimulatorTest, UserFliesAlongItsPath) {
+    m_sim->flyUserAlong({{47.0, 8.0, 3000}, {47.5, 8.0, 5000}}, 360);  // 30 nm at 6 nm a minute
+    m_sim->runSeconds(150);
+    const simc::SimObject half = m_sim->user();
+    EXPECT_NEAR(half.latitude, 47.25, 0.01);
+    EXPECT_NEAR(half.altitude, 4000, 50);
+    EXPECT_FALSE(half.onGround);
+    m_sim->runSeconds(200);
+    EXPECT_NEAR(m_sim->user().latitude, 47.5, 1e-9);
+}
+
+}  // namespace
