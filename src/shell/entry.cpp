@@ -79,8 +79,10 @@ int gf_runMainWindow()
         gf_log("initInstance failed");
         return 0;
     }
+    // The application data folder itself may be missing here (a fresh ~/.config), so the
+    // folders above the data folder are made too.
     std::error_code error;
-    std::filesystem::create_directory(g_dataFolder, error);
+    std::filesystem::create_directories(g_dataFolder, error);
     if (error) {
         gf_showError(qel::format("The data folder {} cannot be created: {}", g_dataFolder.string(), error.message()));
         gf_flushLog();

@@ -47,13 +47,15 @@ void lf_startUpCORV()
 {
     ActiveThreadCount counted;
     try {
-        gf_log("Start-up thread started");
+        gf_logFlushed("Start-up thread started");
         if (!std::filesystem::is_directory(g_docsFolder))
             throw qel::UserErrorException(g_mustRunFromFolderCode, lf_mustRunFromFolderText("{} must be run from the {} folder!"));
         gf_initParameters();
     } catch (...) {
         lf_handleException("lf_startUpCORV");
     }
+    // What the start-up found is in Log.txt now, also while the program then waits.
+    gf_flushLog();
 }
 
 void gf_startStartUpThread()

@@ -1,0 +1,263 @@
+// The built program, started as a user would: in a folder of its own, without a display.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tempDir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program is built beside this test program (ctest also names the build folder).
+fs::path programPath()
+{
+    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) {
+        const fs::path path = fs::path(dir) / "src" / "shell" / "corvane";
+        if (fs::exists(path)) return path;
+    }
+    return fs::read_symlink("/proc/self/exe").parent_path() / "corvane";
+}
+
+// One started program. The folder is its current folder; the environment points its
+// application data, its lock and its home into the folder and leaves no display.
+class Program {
+public:
+    Program(const fs::path& folder, std::vector<std::string> extraEnvironment = {}, bool withAppData = true)
+    {
+        std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + (folder / "run").string()};
+        if (withAppData) {
+            environment.push_back("APPDATA=" + (folder / "appdata").string());
+            environment.push_back("HOME=" + folder.string());
+        }
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH"})
+            if (const char* value = std::getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
+        for (auto& extra : extraEnvironment) environment.push_back(std::move(extra));
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string path = programPath().string();
+        char* argv[] = {path.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        m_started = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program()
+    {
+        if (m_started && !m_exitCode) {
+            ::kill(m_pid, SIGKILL);
+            int status;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    bool started() const { return m_started; }
+
+    // The exit code once the program has ended within the time; nullopt when it still runs
+    // (or was killed by a signal: then -1000 - signal).
+    std::optional<int> waitForExit(std::chrono::milliseconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!m_exitCode) {
+            int status = 0;
+            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        return m_exitCode;
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+
+private:
+    pid_t m_pid = -1;
+    bool m_started = false;
+    std::optional<int> m_exitCode;
+};
+
+std::string readIfThere(const fs::path& path)
+{
+    return fs::exists(path) ? readFile(path) : std::string();
+}
+
+// Waits until the log holds `text` and has stopped growing (the start-up thread is done).
+bool waitForQuietLog(const fs::path& log, const std::string& text)
+{
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    std::string last;
+    int stable = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string now = readIfThere(log);
+        if (now.find(text) != std::string::npos && now == last) {
+            if (++stable >= 15) return true;   // 150 ms without a new line
+        } else {
+            stable = 0;
+        }
+        last = now;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(programPath())) << programPath();
+        fs::create_directories(m_dir / "docs");
+        fs::create_directories(m_dir / "run");
+    }
+    fs::path log(const char* name = "Log.txt") const { return m_dir / name; }
+
+    // Starts the program, lets its start-up finish, closes it as SIGTERM does, and checks
+    // the orderly end with code 0.
+    void runOnce(std::vector<std::string> environment = {})
+    {
+        Program program(m_dir.path(), std::move(environment));
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started")) << readIfThere(log());
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0)) << readIfThere(log());
+    }
+
+    TempDir m_dir;
+};
+
+bool startsWithBanner(const std::string& text)
+{
+    const auto end = text.find("\r\n");
+    if (end == std::string::npos) return false;
+    const std::string first = text.substr(0, end);
+    return first.find(" (utc) Corvane version 10.4.3 for ") != std::string::npos;
+}
+
+TEST_F(ProgramRun, ThreeRunsRotateTheLogsEachWithTheBannerFirst)
+{
+    std::vector<std::string> logs;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_NO_FATAL_FAILURE(runOnce());
+        logs.push_back(readFile(log()));
+    }
+    EXPECT_EQ(readFile(log("Log00.txt")), logs[0]);
+    EXPECT_EQ(readFile(log("Log0.txt")), logs[1]);
+    EXPECT_EQ(readFile(log("Log.txt")), logs[2]);
+    for (const auto& text : logs) {
+        EXPECT_TRUE(startsWithBanner(text)) << text.substr(0, 120);
+        EXPECT_NE(text.find("No display available: the main window is drawn off screen"), std::string::npos);
+        // The close: the exit request, the position saved, the closing time line.
+        EXPECT_NE(text.find("Exiting: USER CLOSED SIM\r\n"), std::string::npos);
+        EXPECT_NE(text.find("MAIN_WINDOW_X=400\r\nMAIN_WINDOW_Y=20\r\n"), std::string::npos);
+    }
+    const std::string parameters = readFile(m_dir / "appdata" / "Corvane" / "parameters.xml");
+    EXPECT_NE(parameters.find("name=\"MAIN_WINDOW_X\" value=\"400\""), std::string::npos);
+}
+
+TEST_F(ProgramRun, SecondInstanceReturnsAtOnceAndTouchesNoFile)
+{
+    ASSERT_NO_FATAL_FAILURE(runOnce());
+    ASSERT_NO_FATAL_FAILURE(runOnce());
+    Program first(m_dir.path());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started"));
+
+    const char* names[] = {"Log.txt", "Log0.txt", "Log00.txt", "appdata/Corvane/parameters.xml"};
+    std::vector<std::string> before;
+    for (const char* name : names) before.push_back(readFile(m_dir / name));
+
+    Program second(m_dir.path());
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.waitForExit(5s), std::optional<int>(255)) << "a second instance returns -1";
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(readFile(m_dir / names[i]), before[i]);
+    }
+    EXPECT_FALSE(first.waitForExit(0ms)) << "the first instance keeps running";
+    first.signal(SIGINT);
+    EXPECT_EQ(first.waitForExit(20s), std::optional<int>(0));
+}
+
+TEST_F(ProgramRun, OffScreenWindowPictureShowsTheBandsAndControls)
+{
+    const fs::path png = m_dir / "window.png";
+    ASSERT_NO_FATAL_FAILURE(runOnce({"CORVANE_WINDOW_PNG=" + png.string()}));
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(image), 880);
+    EXPECT_EQ(cairo_image_surface_get_height(image), 516);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        uint32_t value;
+        std::memcpy(&value, row + x * 4, 4);
+        return value & 0xFFFFFF;   // 0xRRGGBB
+    };
+    struct Case {
+        const char* name;
+        int x, y;
+        uint32_t rgb;
+    } cases[] = {
+        {"class background below the status line", 440, 500, 0x000000},
+        {"title band", 200, 20, 0x000000},
+        {"option panel", 300, 300, 0x99CCFF},
+        {"white line at 113", 300, 113, 0xFFFFFF},
+        {"status line", 870, 470, 0x32CD32},
+        {"parking panel", 440, 420, 0x000000},
+        {"MSFS_2020 check box inside", 8, 130, 0xFFFFFF},
+        {"Flush static button", 762, 372, 0xE1E1E1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(pixel(row.x, row.y), row.rgb);
+    }
+    cairo_surface_destroy(image);
+}
+
+TEST_F(ProgramRun, WithoutDocsFolderTheErrorShowsAndTheProgramStaysUp)
+{
+    fs::remove(m_dir / "docs");
+    Program program(m_dir.path());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitForQuietLog(log(), "Error 41: Corvane must be run from the Corvane folder!"))
+        << readIfThere(log());
+    EXPECT_FALSE(program.waitForExit(0ms));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0));
+}
+
+TEST_F(ProgramRun, MissingApplicationDataFolderIsAnErrorNotAFolderHere)
+{
+    Program program(m_dir.path(), {}, false);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.waitForExit(10s), std::optional<int>(2));
+    EXPECT_NE(readFile(log()).find("Error The user's application data folder cannot be found"), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_dir / "Corvane"));
+}
+
+TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
+{
+    writeFile(log("Log0.txt"), "previous run\r\n");
+    fs::create_directories(log("Log00.txt"));   // the copy over it cannot succeed
+    Program program(m_dir.path());
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.waitForExit(10s), std::optional<int>(1));
+    EXPECT_FALSE(fs::exists(m_dir / "appdata" / "Corvane")) << "nothing after the log is started";
+}
+
+} // namespace
