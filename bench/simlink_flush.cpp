@@ -1,0 +1,60 @@
+// The frame flush with 300 moving AI objects: one position batch handed over and sent, as on
+// every simulator frame of a busy traffic run.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/simulator.h"
+#include "simlink/commandQueues.h"
+#include "simlink/ids.h"
+#include "simlink/records.h"
+#include "simlink/simClient.h"
+
+namespace {
+
+constexpr int AI_OBJECTS = 300;
+
+void lf_ignore(const simc::RecvHeader*, uint32_t, void*) {}
+
+void BM_FrameFlush300(benchmark::State& state) {
+    auto sim = std::make_shared<simc::Simulator>();
+    sim->setInstalledTitles({"Airbus A320 Lufthansa"});
+    sim->setTraceMoves(false);
+    simc::Simulator::install(sim);
+    simc::Handle handle;
+    if (simc::open(handle, SIM_APPLICATION_NAME) != simc::OK) {
+        state.SkipWithError("no simulator");
+        return;
+    }
+    lf_registerDefinitions(handle);
+    g_hSimConnect = handle;
+    g_userObjectId.store(1);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < AI_OBJECTS; ++i) {
+        simc::InitPosition init{50.0 + i * 0.001, 8.5, 400, 0, 0, 90, 1, 0};
+        simc::aiCreateNonAtcAircraft(handle, "Airbus A320 Lufthansa", "DLH", init, REQ_CREATE_AI);
+    }
+    for (const simc::SimObject& o : sim->aiObjects()) {
+        ids.push_back(o.id);
+        for (uint32_t e : {EVT_FREEZE_LATITUDE_LONGITUDE_SET, EVT_FREEZE_ALTITUDE_SET, EVT_FREEZE_ATTITUDE_SET})
+            simc::transmitClientEvent(handle, o.id, e, 1, GROUP_AI, 0);
+    }
+    simc::callDispatch(handle, lf_ignore, nullptr);
+    gf_reserveCommandQueues();
+    double step = 0;
+    for (auto _ : state) {
+        step += 1e-6;
+        for (uint32_t id : ids)
+            g_positionFill->push_back(AiPositionUpdate{{50.0 + step, 8.5 + step, -0.02, 0, 1.57, 420, 0, 140}, id});
+        gf_handOverPositions();
+        lf_flushCommandQueues();
+    }
+    state.SetItemsProcessed(state.iterations() * AI_OBJECTS);
+    gf_resetSimLinkState();
+    simc::Simulator::uninstall();
+}
+
+}  // namespace
+
+BENCHMARK(BM_FrameFlush300)->Unit(benchmark::kMicrosecond);
