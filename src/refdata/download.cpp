@@ -69,7 +69,7 @@ void lf_removeQuietly(const std::filesystem::path& path)
     std::filesystem::remove(path, ignored);
 }
 
-// Sets every option of one transfer; false when libcurl refuses one (logged by the caller).
+// Sets every option of one transfer; the first refusal of libcurl is the result.
 CURLcode lf_setTransferOptions(CURL* curl, const std::string& url, WriteTarget& target, char* errorBuffer)
 {
     const bool https = lf_lowerCase(url).starts_with("https://");
@@ -153,11 +153,17 @@ bool gf_downloadFile(CurlHandle& curl, const std::string& url, const std::filesy
         curl_easy_reset(curl.get());
         CURLcode result = lf_setTransferOptions(curl.get(), url, target, errorBuffer);
         if (result == CURLE_OK) result = curl_easy_perform(curl.get());
+        // Redirects are not followed, and libcurl counts a 3xx answer as a success: only a 2xx
+        // answer carries the file.
+        long status = 0;
+        if (result == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        const bool answered = result == CURLE_OK && status >= 200 && status < 300;
         const bool closed = std::fclose(target.file) == 0;
-        if (result != CURLE_OK || !closed) {
+        if (!answered || !closed) {
             lf_removeQuietly(partial);
             const std::string reason = target.overCap ? qel::format("larger than {} bytes", target.maxBytes)
                                      : result != CURLE_OK ? std::string(*errorBuffer ? errorBuffer : curl_easy_strerror(result))
+                                     : !answered          ? qel::format("HTTP status {}", status)
                                                           : std::string("the file could not be closed");
             gf_logWarning(qel::format("download of {} failed: {}", url, reason));
             return false;

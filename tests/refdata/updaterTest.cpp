@@ -276,11 +276,22 @@ TEST_F(DownloadServer, TransferBounds)
     server.setBehaviour("dbase/dbase.zip", Behaviour::Stall);
     EXPECT_FALSE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
     EXPECT_EQ(readFile("kept.zip"), "old");
+    // A redirect is not followed, and its answer is no file.
+    server.setBehaviour("dbase/dbase.zip", Behaviour::Redirect);
+    writeFile(root / "moved/dbase/dbase.zip", "moved here");
+    EXPECT_FALSE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
+    EXPECT_EQ(readFile("kept.zip"), "old");
+    EXPECT_NE(folder.logText().find("dbase.zip failed: HTTP status 302"), std::string::npos);
     server.clearBehaviours();
     g_downloadLimits.maxBytes = 100;
     EXPECT_FALSE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
     EXPECT_EQ(readFile("kept.zip"), "old");
     EXPECT_NE(folder.logText().find("===> download of " + g_downloadBase + "dbase/dbase.zip failed"), std::string::npos);
+    // Without a length announced, the write function enforces the cap.
+    server.setBehaviour("dbase/dbase.zip", Behaviour::Unsized);
+    EXPECT_FALSE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
+    EXPECT_EQ(readFile("kept.zip"), "old");
+    EXPECT_NE(folder.logText().find("dbase.zip failed: larger than 100 bytes"), std::string::npos);
     g_downloadLimits.maxBytes = 1 << 20;
     EXPECT_TRUE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
     EXPECT_EQ(readFile("kept.zip"), readFile(root / "dbase/dbase.zip"));

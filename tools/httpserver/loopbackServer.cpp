@@ -216,13 +216,20 @@ void LoopbackServer::serveConnection(int client)
     const Behaviour behaviour = behaviourOf(path);
     if (method != "GET" && method != "HEAD") {
         sendText(client, headers(method.empty() ? 400 : 405, 0));
+    } else if (behaviour == Behaviour::Redirect) {
+        const std::string body = "moved\n";
+        sendText(client, "HTTP/1.1 302 Found\r\nLocation: /moved/" + path + "\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     } else if (path.empty() || behaviour == Behaviour::NotFound || !std::filesystem::is_regular_file(file, error)) {
         const std::string body = "not found\n";
         sendText(client, headers(404, body.size()) + (method == "GET" ? body : ""));
     } else {
         std::ifstream stream(file, std::ios::binary);
         const std::string body((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        if (!sendText(client, headers(200, body.size())) || method == "HEAD") {
+        if (behaviour == Behaviour::Unsized) {
+            sendText(client, statusLine(200) + "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
+            if (method == "GET") sendAll(client, body.data(), body.size());
+        } else if (!sendText(client, headers(200, body.size())) || method == "HEAD") {
         } else if (behaviour == Behaviour::Stall) {
             sendAll(client, body.data(), std::min<size_t>(body.size() / 4, 16));
             waitForHangUp(client);

@@ -1,8 +1,8 @@
 #pragma once
 // A small HTTP/1.1 server on the loopback address that serves the files of one folder, for the
 // tests and the demo in place of the maker's download server. Per path it can also answer 404,
-// stall (send the headers and a few bytes, then nothing until the client gives up) or cut the
-// transfer (announce the whole length, send half, close). Only GET and HEAD; one request per
+// stall (send the headers and a few bytes, then nothing until the client gives up), cut the
+// transfer (announce the whole length, send half, close) or redirect. Only GET and HEAD; one request per
 // connection; paths with ".." are refused.
 #include <atomic>
 #include <cstdint>
@@ -15,7 +15,9 @@
 
 namespace httpserver {
 
-enum class Behaviour { Serve, NotFound, Stall, Cut };
+// Redirect answers 302 with a Location of the same path below "moved/"; Unsized sends the file
+// without a Content-Length, ending it by closing the connection.
+enum class Behaviour { Serve, NotFound, Stall, Cut, Redirect, Unsized };
 
 class LoopbackServer {
 public:

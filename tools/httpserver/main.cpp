@@ -19,10 +19,12 @@ void onSignal(int) { g_stop = 1; }
 void usage()
 {
     std::cout << "usage: corvane-httpserver --root DIR [--port N] [--missing PATH] [--stall PATH] [--cut PATH]\n"
+                 "                          [--redirect PATH]\n"
                  "  Serves the files below DIR at http://127.0.0.1:N/ (N = 0 or absent: a free port).\n"
                  "  --missing PATH  answer 404 for PATH (as in the URL, e.g. release/version.json)\n"
                  "  --stall PATH    send the headers and a few bytes of PATH, then nothing\n"
                  "  --cut PATH      announce the full length of PATH, send half of it, close\n"
+                 "  --redirect PATH answer 302 with a Location below moved/\n"
                  "  Prints the base URL on its first line; use it as CORVANE_DOWNLOAD_BASE.\n";
 }
 
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
             behaviours.emplace_back(argv[++i], httpserver::Behaviour::NotFound);
         } else if (arg == "--stall" && hasValue) {
             behaviours.emplace_back(argv[++i], httpserver::Behaviour::Stall);
+        } else if (arg == "--redirect" && hasValue) {
+            behaviours.emplace_back(argv[++i], httpserver::Behaviour::Redirect);
         } else if (arg == "--cut" && hasValue) {
             behaviours.emplace_back(argv[++i], httpserver::Behaviour::Cut);
         } else {
