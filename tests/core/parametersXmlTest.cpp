@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -451,6 +452,38 @@ TEST_F(ParametersFile, DataFolderKeepsEveryCharacterOfTheUserName)
     EXPECT_EQ(valueIn(roaming / "Corvane" / "parameters.xml", "BLOCK_CALLSIGN"), "SAS9");
     EXPECT_FALSE(gf_initDataFolder({}));  // not found: nothing set, the caller reports it
     EXPECT_EQ(g_parametersPath, roaming / "Corvane" / "parameters.xml");
+}
+
+TEST_F(ParametersFile, MangledFilesNeverLeaveAValueOutOfRangeOrLoseTheOriginal)
+{
+    gf_readParameters(gf_parameterLists());
+    std::string valid = readFile(g_parametersPath);
+    for (const char* extreme : {"\"40\"", "\"-1\"", "\"18000\""})
+        valid.replace(valid.find(extreme), std::string(extreme).size(), "\"-99999999999\"");
+    std::mt19937 generator(7);  // fixed: the same inputs every run
+    std::filesystem::path backup = g_parametersPath;
+    backup += ".bad";
+    for (int round = 0; round < 40; ++round) {
+        std::string input = valid.substr(0, generator() % (valid.size() + 1));
+        for (int flips = 0; flips < round % 4 && !input.empty(); ++flips)
+            input[generator() % input.size()] = static_cast<char>(generator());
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + input.substr(0, 80));
+        std::filesystem::remove(backup);
+        writeFile(g_parametersPath, input);
+        pugi::xml_document original;
+        const bool loadable = static_cast<bool>(original.load_string(input.c_str()));
+
+        gf_readParameters(gf_parameterLists());
+
+        for (const IntParameter* p : gf_parameterLists().ints)
+            EXPECT_TRUE(p->current >= p->minimum && p->current <= p->maximum) << p->name;
+        for (const IntParameter* p : gf_parameterLists().intEdits)
+            EXPECT_TRUE(p->current >= p->minimum && p->current <= p->maximum) << p->name;
+        pugi::xml_document written;
+        EXPECT_TRUE(written.load_file(g_parametersPath.c_str()));
+        if (!loadable && !input.empty())
+            EXPECT_EQ(readFile(backup), input);
+    }
 }
 
 TEST(AppendParameter, ElementFormAndRefusedNodes)
