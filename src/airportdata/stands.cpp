@@ -1,5 +1,6 @@
 #include "airportdata/stands.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -94,8 +95,13 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
         for (const Stand& b : stands) {
             if (a.number == b.number)
                 continue;
+            // One degree of latitude is 60 nm on this sphere and no great circle between the two is
+            // shorter, so most pairs are ruled out without the haversine (with a margin for rounding).
+            const double radii = a.radius + b.radius;
+            if (radii < 1.1 * 60.0 * std::abs(a.latitude - b.latitude) * (1.0 - 1e-9))
+                continue;
             const double distance = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
-            if (a.radius + b.radius > 1.1 * distance)
+            if (radii > 1.1 * distance)
                 a.neighbours.push_back(b.number);
         }
         a.neighbours.shrink_to_fit();
