@@ -150,3 +150,13 @@ TEST_F(ApfReaderTest, ParameterReadersAreLenient)
     EXPECT_EQ(lf_readStringParameter(document, "V"), std::optional<std::string>(""));
     EXPECT_FALSE(lf_readIntParameter(document, "missing").has_value());
 }
+
+TEST_F(ApfReaderTest, WithoutQualityFactorsTheTextIsTwoBlanks)
+{
+    writeFile("airports/my_thirdparty/EGLL.xml",
+              gf_testApf({{"publisher", "Orbx"}, {"altitude", "83"}}, "<parkpos id=\"A1\" radius=\"20\"/>"));
+    EXPECT_EQ(read("airports/my_thirdparty/EGLL.xml"), "");
+    EXPECT_EQ(factors, g_noQualityFactors);
+    EXPECT_EQ(gf_displayText(MainWindow::qualityText), "  ");
+    EXPECT_EQ(g_rtTrafficWeek, 0);
+}
