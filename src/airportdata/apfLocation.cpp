@@ -117,7 +117,13 @@ fs::path gf_learnedFolder()
 
 fs::path gf_tbloFolder()
 {
-    return MSFS_2020.current ? "TBLO" : "TBLO2024";
+    return g_airportsFolder / (MSFS_2020.current ? "TBLO" : "TBLO2024");
+}
+
+void gf_createLearnedFolders()
+{
+    for (const char* source : {"stock", "simaddon", "thirdparty"})
+        fs::create_directories(gf_learnedFolder() / source);
 }
 
 fs::path gf_apfXmlName(const std::string& icao)

@@ -12,11 +12,15 @@
 
 #include "core/geodesy.h"
 
-// airports/my_thirdparty(2024), airports/my_simaddon(2024), airports/learned(2024), TBLO(2024).
+// airports/my_thirdparty(2024), airports/my_simaddon(2024), airports/learned(2024), airports/TBLO(2024).
 std::filesystem::path gf_thirdpartyFolder();
 std::filesystem::path gf_simaddonFolder();
 std::filesystem::path gf_learnedFolder();
 std::filesystem::path gf_tbloFolder();
+
+// Creates the learned folders by source (stock, simaddon, thirdparty) of the selected simulator;
+// failures raise the filesystem error.
+void gf_createLearnedFolders();
 
 // The ICAO code followed by ".xml" or ".txt".
 std::filesystem::path gf_apfXmlName(const std::string& icao);

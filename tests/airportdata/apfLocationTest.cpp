@@ -111,6 +111,19 @@ TEST_F(ApfLocationTest, LearnedPathOfEverySourceFolder)
     }
 }
 
+TEST_F(ApfLocationTest, FoldersFollowTheSimulator)
+{
+    MSFS_2020.current = false;
+    EXPECT_EQ(gf_thirdpartyFolder(), std::filesystem::path("airports/my_thirdparty2024"));
+    EXPECT_EQ(gf_simaddonFolder(), std::filesystem::path("airports/my_simaddon2024"));
+    EXPECT_EQ(gf_tbloFolder(), std::filesystem::path("airports/TBLO2024"));
+    gf_createLearnedFolders();
+    for (const char* folder : {"stock", "simaddon", "thirdparty"})
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path("airports/learned2024") / folder)) << folder;
+    MSFS_2020.current = true;
+    EXPECT_EQ(gf_learnedFolder(), std::filesystem::path("airports/learned"));
+}
+
 TEST_F(ApfLocationTest, DownloadPicksTheSimulatorBranch)
 {
     MSFS_2020.current = false;
