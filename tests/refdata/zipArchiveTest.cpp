@@ -85,3 +85,23 @@ TEST(ZipArchive, PlainEntryStems)
         EXPECT_EQ(gf_plainEntryStem(row.name), row.stem);
     }
 }
+
+TEST(ZipArchive, TruncatedPackagesFailCleanly)
+{
+    ProgramFolder folder;
+    std::string content;
+    for (int i = 0; i < 2000; ++i) content += "<db reg=\"X" + std::to_string(i) + "\"/>\n";
+    ASSERT_TRUE(datagen::writeZip("full.zip", {{"dbase.xml", content}, {"b.xml", "b"}}));
+    const std::string bytes = readFile("full.zip");
+    // Every cut of a package either does not open or reads back nothing but the true bytes.
+    for (size_t length = 0; length < bytes.size(); length += 97) {
+        SCOPED_TRACE(length);
+        writeFile("cut.zip", bytes.substr(0, length));
+        ZipArchive zip("cut.zip");
+        if (!zip.open()) continue;
+        for (const ZipEntry& entry : zip.entries()) {
+            const std::optional<std::string> text = zip.readText(entry);
+            if (text) EXPECT_TRUE(*text == content || *text == "b");
+        }
+    }
+}
