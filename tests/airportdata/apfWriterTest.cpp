@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include "airportdata/apfReader.h"
 #include "apfTestSupport.h"
 #include "core/settings.h"
 #include "refdata/dbase.h"
@@ -212,4 +213,33 @@ TEST_F(ApfWriterTest, FailedSaveLeavesTheOldFileByteIdentical)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
         << "no temporary file is left behind";
     EXPECT_FALSE(gf_writeApf(sampleData(), dir / "missing" / "EGLL.xml", false));
+}
+
+// A written file reads back as the stands it was written from (within the written precision).
+TEST_F(ApfWriterTest, FullFormReadsBackEqual)
+{
+    const ApfData data = sampleData();
+    const auto path = std::filesystem::path("airports/my_thirdparty/EGLL.xml");
+    std::filesystem::create_directories(path.parent_path());
+    ASSERT_TRUE(gf_writeApf(data, path, false));
+    ApfInfo info;
+    uint64_t factors = 0;
+    ASSERT_EQ(gf_readApf(path.string(), info, factors), "");
+    EXPECT_EQ(info.name, data.airportName);
+    EXPECT_EQ(info.publisher, data.publisher);
+    EXPECT_EQ(info.altitude, data.altitude);
+    ASSERT_EQ(g_stands.size(), data.stands.size());
+    for (size_t i = 0; i < g_stands.size(); ++i) {
+        const Stand& read = g_stands[i];
+        const Stand& original = data.stands[i];
+        SCOPED_TRACE(original.id);
+        EXPECT_EQ(read.id, original.id);
+        EXPECT_NEAR(read.latitude, original.latitude, 1e-6);
+        EXPECT_NEAR(read.longitude, original.longitude, 1e-6);
+        EXPECT_NEAR(read.heading * g_radiansToDegrees, original.heading * g_radiansToDegrees, 0.05);
+        EXPECT_NEAR(read.radius * g_nmToMetres, original.radius * g_nmToMetres, 0.05);
+        EXPECT_EQ(read.cargo, original.cargo && !original.heli);
+        EXPECT_EQ(read.ramp, original.ramp);
+        EXPECT_EQ(read.heli, original.heli);
+    }
 }
