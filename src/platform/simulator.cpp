@@ -950,4 +950,15 @@ Result Simulator::clientSetFlightPlan(Connection& c, ObjectId objectId, std::str
     return OK;
 }
 
+std::shared_ptr<Simulator> startEmbeddedSimulator(const SimulatorConfig& config, std::vector<std::string> titles,
+                                                  double latitude, double longitude, double headingRadians) {
+    auto simulator = std::make_shared<Simulator>(config);
+    simulator->setInstalledTitles(std::move(titles));
+    simulator->placeUserOnStand(latitude, longitude, headingRadians);
+    simulator->startFlight();
+    Simulator::install(simulator);
+    simulator->startRealTime();
+    return simulator;
+}
+
 }  // namespace simc

@@ -202,4 +202,10 @@ private:
     std::unique_ptr<Impl> m;
 };
 
+// The program's simulator on a machine without one: a simulator of the given kind with these
+// installed titles, the user aircraft on a stand at the position given and a flight running,
+// installed (so open() connects to it) and running frames in real time on its own thread.
+std::shared_ptr<Simulator> startEmbeddedSimulator(const SimulatorConfig& config, std::vector<std::string> titles,
+                                                  double latitude, double longitude, double headingRadians);
+
 }  // namespace simc

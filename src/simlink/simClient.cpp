@@ -351,6 +351,7 @@ void gf_stopSimClient() {
 }
 
 void gf_resetSimLinkState() {
+    gf_stopSimClient();  // the thread's own state is reset only once it has ended
     simc::Handle leftOpen;
     {
         std::lock_guard lock(g_simConnectMutex);

@@ -1,7 +1,9 @@
 // The simulated simulator through the client calls, without the simulator link.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,23 @@ TEST_F(SimulatorTest, UserFliesAlongItsPath) {
     EXPECT_FALSE(half.onGround);
     m_sim->runSeconds(200);
     EXPECT_NEAR(m_sim->user().latitude, 47.5, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EmbeddedSimulator, RunsFramesInRealTimeForTheProgram) {
+    auto sim = simc::startEmbeddedSimulator({}, {"Cessna 172"}, 47.0, 8.0, 0);
+    ASSERT_EQ(simc::Simulator::installed(), sim);
+    EXPECT_TRUE(sim->flightRunning());
+    const uint64_t start = sim->frameNumber();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (sim->frameNumber() < start + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(sim->frameNumber(), start + 3);
+    sim->close();
+    simc::Simulator::uninstall();
 }
 
 }  // namespace
