@@ -101,7 +101,7 @@ TEST_F(RealTrafficLinkTest, LossRemovesTheTrafficAndWaitsForTheReconnection) {
     EXPECT_TRUE(g_rtConnected);
     EXPECT_TRUE(MainWindow::rtLampOn);
     EXPECT_NE(log.newText().find("RealTraffic re-connected"), std::string::npos);
-    EXPECT_EQ(peer.connections(), 2);
+    EXPECT_TRUE(peer.waitForConnections(2, 2s));
 
     std::size_t before = peer.lines().size();
     gf_sendUserPosition(workedPosition());

@@ -13,12 +13,12 @@
 
 namespace rttest {
 
-// Waits until pred holds, polling every millisecond; false after the time limit.
+// Waits until pred holds, polling every 50 microseconds; false after the time limit.
 inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     return true;
 }

@@ -61,7 +61,8 @@ TEST_F(UdpReaderTest, BufferLimitAndNulByte) {
     uint16_t port = startAndWait(g_trafficReader, 0);
     const uint32_t processed = g_trafficReader.processedCount;
     sendAndWait(sender, g_trafficReader, port, std::string(16383, 'x'), 1);
-    EXPECT_EQ(g_trafficReader.processedCount, processed + 1);
+    // The count rises before the processing: wait for the processing itself.
+    EXPECT_TRUE(rttest::waitFor([&] { return g_trafficReader.processedCount == processed + 1; }));
 
     sender.send(port, std::string(16384, 'y'));  // fills the whole buffer: dropped
     sendAndWait(sender, g_trafficReader, port, "after", 2);
@@ -84,7 +85,10 @@ TEST_F(UdpReaderTest, RepeatsDroppedOnlyWhenRealTrafficRunsElsewhere) {
     for (const char* text : {R"({"QNH":1021})", R"({"QNH":1021})", R"({"QNH":1022})", R"({"QNH":1021})"})
         sendAndWait(sender, g_weatherReader, port, text, g_weatherReader.datagramCount + 1);
     EXPECT_EQ(g_weatherReader.datagramCount, 4u);
-    EXPECT_EQ(g_weatherReader.processedCount, processed + 3);  // the second is a repeat
+    // The second is a repeat.
+    EXPECT_TRUE(rttest::waitFor([&] { return g_weatherReader.processedCount == processed + 3; }));
+    std::this_thread::sleep_for(20ms);  // a repeat processed by mistake would show by now
+    EXPECT_EQ(g_weatherReader.processedCount, processed + 3);
     gf_stopReaders();
 
     g_rtLocal = true;

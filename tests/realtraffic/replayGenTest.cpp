@@ -1,0 +1,101 @@
+// The generated demo recording: realistic flights, and every datagram taken by the traffic reader.
+#include "replayGen.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "airportdata/parkAirport.h"
+#include "core/settings.h"
+#include "realtraffic/reportQueue.h"
+#include "realtraffic/trafficReader.h"
+#include "replayPeer.h"
+#include "rtTestSupport.h"
+
+namespace {
+
+replaygen::Description demo() {
+    std::ifstream in(sourceDir() / "tools/replay/recordings/demo.flights");
+    replaygen::Description d;
+    std::string error;
+    EXPECT_TRUE(replaygen::parseDescription(in, d, error)) << error;
+    return d;
+}
+
+}  // namespace
+
+TEST(ReplayGen, FlightsMoveLikeAircraft) {
+    replaygen::Description d = demo();
+    ASSERT_FALSE(d.flights.empty());
+    for (const auto& flight : d.flights) {
+        SCOPED_TRACE(flight.callsign);
+        auto reports = replaygen::gf_flyFlight(d, flight);
+        ASSERT_GT(reports.size(), 10u);
+        for (std::size_t i = 1; i < reports.size(); ++i) {
+            const auto &a = reports[i - 1], &b = reports[i];
+            EXPECT_DOUBLE_EQ(b.t - a.t, 2.0);
+            // No jump: the distance flown fits the speeds.
+            double nm = gf_distanceNm(a.position, b.position);
+            EXPECT_LE(nm, std::max(a.groundSpeedKt, b.groundSpeedKt) * 2.0 / 3600.0 * 1.05 + 1e-6);
+            if (b.altitudeFt < 10000) {
+                EXPECT_LE(b.groundSpeedKt, 260.0);
+            }
+            if (b.onGround) {
+                EXPECT_EQ(b.altitudeFt, 0.0);
+            }
+            if (flight.kind == replaygen::Kind::Arrival) {
+                EXPECT_LE(b.altitudeFt, a.altitudeFt + 1e-9);
+            }
+            if (flight.kind == replaygen::Kind::Departure) {
+                EXPECT_GE(b.altitudeFt, a.altitudeFt - 1e-9);
+            }
+        }
+        const auto& last = reports.back();
+        if (flight.kind == replaygen::Kind::Arrival) {
+            EXPECT_TRUE(last.onGround);
+            EXPECT_EQ(last.groundSpeedKt, 0.0);
+            for (const auto& s : d.airport.stands)
+                if (s.id == flight.stand) {
+                    EXPECT_LT(gf_distanceNm(last.position, s.position) * 1852, 5.0);
+                }
+        }
+        if (flight.kind == replaygen::Kind::Departure) {
+            EXPECT_TRUE(reports.front().onGround);
+            EXPECT_FALSE(last.onGround);
+            EXPECT_GT(last.verticalSpeedFpm, 0.0);
+        }
+    }
+}
+
+TEST(ReplayGen, TheReaderTakesEveryGeneratedDatagram) {
+    replaygen::Description d = demo();
+    std::vector<replay::RecordedDatagram> recording;
+    for (auto& [t, text] : replaygen::gf_generate(d)) recording.push_back({t, text});
+
+    g_rtLocal = true;
+    gf_setParkAirport("EHAM", "AMS", d.airport.position.latitude, d.airport.position.longitude, d.airport.elevationFt);
+    gf_setParkElevation(d.airport.elevationFt);
+    g_trafficReader.setRadiusCentre(d.airport.position.latitude, d.airport.position.longitude);
+    g_trafficRadiusNm = 40;
+    {
+        std::lock_guard lock(g_reportQueueMutex);
+        g_acceptReports = true;
+        g_flightReports.clear();
+    }
+    ASSERT_TRUE(gf_startTrafficReader(0));
+    ASSERT_TRUE(rttest::waitFor([] { return g_trafficReader.running.load(); }));
+    // One at a time: a burst of thousands would overflow the socket's receive buffer.
+    rttest::UdpSender sender;
+    int rejected = 0;
+    for (const auto& d : recording) {
+        uint32_t before = g_trafficReader.processedCount;
+        sender.send(g_trafficReader.boundPort, d.text);
+        ASSERT_TRUE(rttest::waitFor([&] { return g_trafficReader.processedCount != before; }));
+        if (g_trafficReader.lastVerdict != int(TrafficVerdict::Accepted) && rejected++ < 5)
+            ADD_FAILURE() << "verdict " << g_trafficReader.lastVerdict << " code " << g_trafficReader.lastCode << ": "
+                          << d.text;
+    }
+    gf_stopReaders();
+    std::lock_guard lock(g_reportQueueMutex);
+    EXPECT_EQ(g_flightReports.size(), recording.size());
+}
