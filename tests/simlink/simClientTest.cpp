@@ -38,12 +38,13 @@ TEST_P(OpenTest, IdentifiesTheSimulatorOrRefusesIt) {
     prepare(config, row.msfs2020);
     gf_startSimClient();
     if (*row.simulatorText) {
-        ASSERT_TRUE(waitFor([] { return !gf_displayText(MainWindow::simulatorText).empty(); }));
+        ASSERT_TRUE(waitFor([] {
+            return !gf_displayText(MainWindow::simulatorText).empty() && gf_displayText(MainWindow::statusText).empty();
+        }));
         EXPECT_EQ(gf_displayText(MainWindow::simulatorText), row.simulatorText);
         EXPECT_NE(log().find(std::string(row.simulatorText) + " connected \r\n"), std::string::npos) << log();
         EXPECT_TRUE(MainWindow::simConnected.load());
         EXPECT_EQ(m_sim->openConnections(), 1u);
-        EXPECT_EQ(gf_displayText(MainWindow::statusText), "");  // the waiting text went
     } else {
         // The user error ends the thread: shown, connection closed, no exit requested.
         ASSERT_TRUE(waitFor([&] { return !errorText().empty() && m_sim->openConnections() == 0; }));
@@ -134,7 +135,7 @@ TEST_F(SimLinkTest, SimulatorClosedEndsTheRunWithSimWasClosed) {
     EXPECT_NE(log().find("Flight Simulator no longer connected, Corvane will stop ..."), std::string::npos);
 }
 
-TEST_F(SimLinkTest, QuitClearsTheRunningFlagOnly) {
+TEST_F(SimLinkTest, SimEventAndQuitClearTheRunningFlagOnly) {
     connect();
     flightRunning();
     EXPECT_TRUE(g_simRunning.load());
@@ -144,6 +145,14 @@ TEST_F(SimLinkTest, QuitClearsTheRunningFlagOnly) {
     EXPECT_FALSE(g_simRunning.load());
     EXPECT_FALSE(MainWindow::flightRunning.load());
     EXPECT_EQ(m_sim->openConnections(), 1u);
+    m_sim->startFlight();
+    ASSERT_TRUE(m_sim->waitIdle());
+    simc::RecvQuit quit{{sizeof(simc::RecvQuit), 1, simc::RECV_QUIT}};
+    lf_dispatchProc(&quit.header, sizeof quit, nullptr);
+    EXPECT_FALSE(g_simRunning.load());
+    frames(2);  // the connection and the dispatch stay
+    EXPECT_EQ(m_sim->openConnections(), 1u);
+    EXPECT_TRUE(exits().empty());
 }
 
 TEST_F(SimLinkTest, FlightLoadedSavesTheStandAndRestarts) {
