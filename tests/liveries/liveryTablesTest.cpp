@@ -154,3 +154,19 @@ TEST_F(LiveryTables, ASimulatorSwitchEmptiesTheTablesOnlyAtTheNextBuildAndKeepsH
     EXPECT_EQ(aircraft.liveryTitle, "KLM B738 Skyteam");  // the view still reads its title
     EXPECT_FALSE(gf_liveryResetRequested());
 }
+
+TEST_F(LiveryTables, AFailedBuildLeavesNoHalfTablesForTheNextStartUp)
+{
+    installCache();
+    std::filesystem::remove_all(g_errorsFolder);
+    writeFile(g_errorsFolder, "a file where the errors folder belongs");  // the in-line clash report cannot go there
+    lf_readLiveriesScanned();
+    EXPECT_THROW(lf_processScannedLiveries(), std::filesystem::filesystem_error);
+    EXPECT_FALSE(g_liveriesProcessed);
+    EXPECT_TRUE(g_airlineTable.empty());
+    EXPECT_TRUE(g_regcodeTitles.empty());
+
+    std::filesystem::remove(g_errorsFolder);
+    lf_processScannedLiveries();
+    EXPECT_EQ(g_paxTable.at("KLM").at("B738").size(), 5u);  // built once, not on top of the first try
+}
