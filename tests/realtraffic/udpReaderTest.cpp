@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -134,6 +136,22 @@ TEST_F(UdpReaderTest, LampsFollowTheCounts) {
     MainWindow::rtLampOn = false;
 }
 
+// A socket that goes bad under the reader (here its descriptor becomes a file) ends the reader
+// through the error path instead of a receive loop that spins.
+TEST_F(UdpReaderTest, FatalReceiveErrorEndsTheReader) {
+    startAndWait(g_trafficReader, 0);
+    int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_GE(::dup2(file, g_trafficReader.readerSocket.fd()), 0);
+    ::close(file);
+    g_trafficReader.wake.raise();  // a wake without a stop: the loop waits again, now on the file
+    ASSERT_TRUE(rttest::waitFor([] { return g_readerError.load(); }));
+    gf_stopReaders();
+    EXPECT_NE(gf_displayText(MainWindow::statusText).find("sys error 33: receive failed with error: 10038"),
+              std::string::npos);
+    EXPECT_NE(log.newText().find("Traffic Reader disconnected"), std::string::npos);
+}
+
 // Both readers and the link's accept stop within a second, every time, and leave neither a thread
 // nor a descriptor behind; the readers bind the same ports again on every round.
 TEST_F(UdpReaderTest, StopWakesJoinsAndFreesEverything50Times) {
@@ -144,6 +162,9 @@ TEST_F(UdpReaderTest, StopWakesJoinsAndFreesEverything50Times) {
         SCOPED_TRACE(round);
         weatherPort = startAndWait(g_weatherReader, weatherPort);
         trafficPort = startAndWait(g_trafficReader, trafficPort);
+        if (round == 0) {
+            EXPECT_FALSE(gf_startReader(g_trafficReader, trafficPort));  // never two threads
+        }
         gf_openRealTrafficServer("0");
         std::atomic<bool> accepted{true};
         std::thread run([&] { accepted = waitForClient(); });
