@@ -71,11 +71,11 @@ void lf_logShortRecord(uint32_t requestId, std::size_t bytes) {
 }
 
 // The type the model names, by the ".0.text" rule or the 737 titles; the model itself otherwise.
-std::string lf_typeFromModel(const std::string& model, const std::string& title) {
+// Nothing when not even the shortest candidate fits before the ".0.text" marker.
+std::optional<std::string> lf_typeFromModel(const std::string& model, const std::string& title) {
     const std::size_t p = model.find(".0.text");
     if (p != std::string::npos) {
-        if (p < 2)  // not even the shortest candidate fits before the marker
-            throw qel::UserErrorException(73, "It looks like you have not selected an aircraft as user vehicle");
+        if (p < 2) return std::nullopt;
         for (std::size_t length : {4u, 3u, 2u}) {
             if (length > p) continue;  // would start before the text
             const std::string candidate = model.substr(p - length, length);
@@ -92,9 +92,19 @@ std::string lf_typeFromModel(const std::string& model, const std::string& title)
     return model;
 }
 
+// No aircraft to take a type from: the error stays shown and the largest wingspan is assumed; the
+// link goes on (the user may still pick an aircraft, which loads a new flight).
+void lf_reportNoAircraft() {
+    lf_setUserAircraftKnown(false);
+    g_userHalfWingspan.store(lf_maxHalfWingspan());
+    gf_showError(qel::UserErrorException(73, "It looks like you have not selected an aircraft as user vehicle").what());
+}
+
 void lf_deduceUserType(const std::string& model) {
     const std::string title = gf_userTitle();
-    std::string type = lf_typeFromModel(model, title);
+    const std::optional<std::string> named = lf_typeFromModel(model, title);
+    if (!named) return lf_reportNoAircraft();
+    std::string type = *named;
     std::string line = "SimConnect: User aircraft model: " + type;
     if (type.find("camerapod") != std::string::npos || type.find("Crew Vessel") != std::string::npos) {
         lf_setUserAircraftKnown(true);
@@ -334,8 +344,9 @@ void lf_onUserModel(const std::string& model) {
         lf_deduceUserType(model);
     } catch (const qel::UserErrorException&) {
         throw;
-    } catch (const std::exception&) {
-        throw qel::UserErrorException(73, "It looks like you have not selected an aircraft as user vehicle");
+    } catch (const std::exception& e) {
+        gf_log(qel::format("exception in lf_onUserModel: {}", e.what()));
+        lf_reportNoAircraft();
     }
 }
 

@@ -173,8 +173,13 @@ TEST_P(ModelTest, DeducesTheUserType) {
 INSTANTIATE_TEST_SUITE_P(Models, ModelTest, ::testing::ValuesIn(kModelCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SimLinkTest, ModelWithoutUsableTextIsAUserError) {
-    EXPECT_THROW(lf_onUserModel("B.0.text"), qel::UserErrorException);
+TEST_F(SimLinkTest, ModelWithoutUsableTextShowsErrorAndGoesOn) {
+    g_simLinkHooks.maxHalfWingspan = [] { return 0.02; };
+    EXPECT_NO_THROW(lf_onUserModel("B.0.text"));
+    EXPECT_EQ(errorText(), "73: It looks like you have not selected an aircraft as user vehicle");
+    EXPECT_FALSE(MainWindow::userAircraftKnown.load());
+    EXPECT_DOUBLE_EQ(*gf_userHalfWingspan(), 0.02);
+    gf_clearError();  // a passing text does not show over an error
     g_simLinkHooks.halfWingspan = [](const std::string& type) { return type == "CRJ7" ? 0.006 : 0.0; };
     lf_onUserModel("");
     EXPECT_EQ(gf_displayText(MainWindow::userAircraftText), "Unknown (encrypted?) aircraft");
