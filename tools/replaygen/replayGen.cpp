@@ -118,6 +118,15 @@ std::vector<Leg> lf_legs(const Description& d, const Flight& fl) {
     return legs;
 }
 
+// The ADS-B emitter category of a type: light, large or heavy.
+const char* lf_emitterCategory(const std::string& type) {
+    for (const char* light : {"C1", "C2", "P28", "SR2", "DA4"})
+        if (type.starts_with(light)) return "A1";
+    for (const char* heavy : {"A33", "A34", "A35", "A38", "B74", "B76", "B77", "B78", "MD11"})
+        if (type.starts_with(heavy)) return "A5";
+    return "A3";
+}
+
 double lf_number(const std::string& text, const std::string& what) {
     std::size_t used = 0;
     double v = std::stod(text, &used);
@@ -159,7 +168,7 @@ std::string gf_datagram(const Description& d, const Flight& fl, const Report& r)
         fl.hexid, r.position.latitude, r.position.longitude, r.altitudeFt, r.verticalSpeedFpm, r.onGround ? 0 : 1,
         r.trackDeg, r.groundSpeedKt, fl.callsign, fl.type, fl.registration.empty() ? "null" : fl.registration,
         route0, route1, d.startEpoch + r.t, r.headingDeg <= 0 ? 360.0 : r.headingDeg,
-        fl.type.starts_with("C1") || fl.type.starts_with("P28") ? "A1" : "A3");
+        lf_emitterCategory(fl.type));
     uint32_t sum = 0;
     for (unsigned char c : line) sum = sum * 31 + c;
     return line + qel::format(",{}", sum);
