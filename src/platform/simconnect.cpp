@@ -65,20 +65,18 @@ Result open(Handle& handle, std::string_view applicationName) {
     return OK;
 }
 
+// Closing a connection the simulator already ended (it quit) still succeeds: nothing is left open.
 Result close(const Handle& handle) {
     if (!handle) return FAIL;
-    std::shared_ptr<Simulator> simulator = handle->simulator.lock();
-    bool wasEnded = false;
-    {
-        std::lock_guard lock(handle->mutex);
-        wasEnded = handle->ended;
+    if (std::shared_ptr<Simulator> simulator = handle->simulator.lock()) {
+        if (simulator->clientCallFails("close")) return FAIL;
+        simulator->clientClose(*handle);
     }
-    if (simulator) simulator->clientClose(*handle);
     handle->end();
     std::lock_guard lock(handle->mutex);
     handle->inbox.clear();
     handle->changed.notify_all();
-    return wasEnded ? FAIL : OK;
+    return OK;
 }
 
 Result callDispatch(const Handle& handle, DispatchProc proc, void* context) {

@@ -375,7 +375,11 @@ struct Simulator::Impl {
         }
         if (moved) {
             ++o.positionsApplied;
-            if (traceMoves) addTrace("moved", o.id, {}, 0, o.latitude, o.longitude, o.altitude);
+            // One entry per object and simulated second keeps a long run's trace readable.
+            if (traceMoves && (o.positionsApplied == 1 || time - o.lastMoveTraced >= 1.0)) {
+                o.lastMoveTraced = time;
+                addTrace("moved", o.id, {}, 0, o.latitude, o.longitude, o.altitude);
+            }
         }
     }
 };

@@ -75,6 +75,7 @@ struct SimObject {
     double throttle2 = 0;
     std::string flightPlan;
     uint64_t positionsApplied = 0;
+    double lastMoveTraced = 0;  // simulated seconds
     std::vector<ReceivedEvent> events;
 };
 
@@ -159,7 +160,7 @@ public:
     SimObject user() const;
     std::vector<TraceEntry> trace() const;
     void clearTrace();
-    // Also records "moved" entries (on by default; the demo may switch them off).
+    // Also records "moved" entries, at most one per object and simulated second (on by default).
     void setTraceMoves(bool on);
     // One JSON object per line.
     void writeTraceJsonLines(const std::filesystem::path& path) const;
