@@ -130,7 +130,7 @@ void BoolParameter::addDefault(pugi::xml_node parameters)
 
 void BoolParameter::save() const
 {
-    lf_saveParameterValue(name, valueText());
+    lf_saveParameterValue(name, [this] { return valueText(); });
 }
 
 std::string IntParameter::valueText() const
@@ -164,7 +164,7 @@ void IntParameter::addDefault(pugi::xml_node parameters)
 
 void IntParameter::save() const
 {
-    lf_saveParameterValue(name, valueText());
+    lf_saveParameterValue(name, [this] { return valueText(); });
 }
 
 std::string StringParameter::get() const
@@ -210,7 +210,7 @@ void StringParameter::addDefault(pugi::xml_node parameters)
 
 void StringParameter::save() const
 {
-    lf_saveParameterValue(name, current.get());
+    lf_saveParameterValue(name, [this] { return current.get(); });
 }
 
 bool StringParameter::remove() const

@@ -252,9 +252,10 @@ void gf_readParameters(const ParameterLists& lists)
     lf_showValues(lists);
 }
 
-void lf_saveParameterValue(const std::string& key, const std::string& valueText)
+void lf_saveParameterValue(const std::string& key, const std::function<std::string()>& currentText)
 {
     std::lock_guard lock(g_parametersFileMutex);
+    const std::string valueText = currentText();
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_file(g_parametersPath.c_str());
     pugi::xml_node root = result ? document.child("parameters") : pugi::xml_node();

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,10 @@ bool gf_appendIntParameter(pugi::xml_node node, std::string_view key, int32_t va
 // Used by the save operations of the parameter objects: writes one value into parameters.xml
 // under the file lock, or (file missing or unreadable) every kept setting with its current
 // value. Logs "saving xml did not work?" when the file cannot be written.
-// The "{}={}" line of the value is logged on the way.
-void lf_saveParameterValue(const std::string& key, const std::string& valueText);
+// The "{}={}" line of the value is logged on the way. `currentText` is asked for the value only
+// once the lock is held, so that of two saves of one setting the later cycle writes the value
+// in force, never a value taken before the other cycle ran.
+void lf_saveParameterValue(const std::string& key, const std::function<std::string()>& currentText);
 // Used by StringParameter::remove: removes the key's element from the "parameters" root; true
 // when there was one. A file that does not load is left alone.
 bool lf_removeParameter(const std::string& key);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -438,6 +439,33 @@ TEST_F(ParametersFile, ConcurrentSavesLoseNoChange)
     startUp.join();
     EXPECT_EQ(valueIn(g_parametersPath, "MAX_LIVE"), std::to_string(rounds));
     EXPECT_EQ(valueIn(g_parametersPath, "DESTINATION"), "D" + std::to_string(rounds));
+}
+
+TEST_F(ParametersFile, LaterSaveOfOneSettingWritesTheValueInForce)
+{
+    gf_readParameters(gf_parameterLists());
+    static std::thread laterSave;
+    static bool firstCycle;
+    firstCycle = true;
+    lf_setParametersWriter([](const pugi::xml_document& document, const std::filesystem::path& path) {
+        if (firstCycle) {
+            firstCycle = false;
+            // While this cycle holds the file, another thread changes the setting and saves it ...
+            laterSave = std::thread([] {
+                MAX_LIVE.current = 2;
+                MAX_LIVE.save();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // ... and the value changes again before that save gets the file.
+            MAX_LIVE.current = 3;
+        }
+        return document.save_file(path.c_str());
+    });
+    MAX_LIVE.current = 1;
+    MAX_LIVE.save();
+    laterSave.join();
+    EXPECT_EQ(valueIn(g_parametersPath, "MAX_LIVE"), "3");
+    EXPECT_NE(logText().find("MAX_LIVE=3\r\n"), std::string::npos);
 }
 
 TEST_F(ParametersFile, DataFolderKeepsEveryCharacterOfTheUserName)
