@@ -7,7 +7,8 @@ bool gf_bezierPoint(const GroundCurve& curve, double x, LatLon& position, double
     if (std::isnan(curve.controlEast) || std::isnan(curve.controlNorth)) return false;
     // An empty range would divide by zero below.
     if (!(curve.tEnd > curve.tStart)) return false;
-    if (x < curve.tStart || x > curve.tEnd) return false;
+    // A NaN parameter lies on no curve: refused like one beyond its ends, not turned into a NaN position.
+    if (!(x >= curve.tStart && x <= curve.tEnd)) return false;
 
     const double t = (x - curve.tStart) / (curve.tEnd - curve.tStart);
     const double u = 1.0 - t;

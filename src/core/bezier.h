@@ -14,5 +14,5 @@ struct GroundCurve {
 };
 
 // The position and heading (radians, [0, 2π)) at parameter x. False, outputs untouched, when there is no
-// curve, x lies outside [tStart, tEnd], or the range is empty (tEnd <= tStart).
+// curve, x lies outside [tStart, tEnd] (or is NaN), or the range is empty (tEnd <= tStart).
 bool gf_bezierPoint(const GroundCurve& curve, double x, LatLon& position, double& heading);

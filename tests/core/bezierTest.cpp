@@ -66,6 +66,7 @@ TEST(Bezier, NoPointOutsideTheCurve)
         {"empty range, x on it", 1.0, 1.0, 0.0, 1.0},
         {"reversed range", 1.0, 0.0, 0.0, 0.5},
         {"NaN range", g_nan, g_nan, 0.0, 0.5},
+        {"NaN parameter", 0.0, 1.0, 0.0, g_nan},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
