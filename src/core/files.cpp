@@ -74,6 +74,7 @@ private:
 };
 
 std::atomic<unsigned> g_temporaryCounter{0};
+constexpr int g_temporaryAttempts = 100;
 
 // Beside the target, so that the rename never crosses a file system; a name no scan of the folder takes
 // for one of its own files.
@@ -94,10 +95,16 @@ struct FileRewrite::Impl {
     std::ostream stream;
 };
 
-FileRewrite::FileRewrite(const std::filesystem::path& target, LineEnds lineEnds)
-    : m_target(target), m_temporary(lf_temporaryPathFor(target))
+FileRewrite::FileRewrite(const std::filesystem::path& target, LineEnds lineEnds) : m_target(target)
 {
-    const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = -1;
+    // A run that ended between creating its temporary file and the rename leaves that file behind, and
+    // a later process may get the same id: a name that is taken moves on to the next one.
+    for (int attempt = 0; attempt < g_temporaryAttempts; ++attempt) {
+        m_temporary = lf_temporaryPathFor(target);
+        fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
     if (fd < 0) return;
     // A rewritten file keeps the permissions the old one had.
     struct stat old {};

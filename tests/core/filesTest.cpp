@@ -130,6 +130,28 @@ TEST(FileRewrite, FailedSystemWriteKeepsTheOldFile)
     lf_expectOnlyTarget(dir);
 }
 
+TEST(FileRewrite, TemporaryLeftByAnEarlierRunDoesNotBlockTheRewrite)
+{
+    TempDir dir;
+    const auto target = dir / "parameters.xml";
+    writeFile(target, g_oldBytes);
+    // The name the next rewrite would take ("<file>.<process>-<n>.tmp"), left by a run that ended
+    // before its rename under the same process id.
+    std::string name;
+    {
+        FileRewrite probe(target);
+        name = probe.temporaryPath().filename().string();
+    }
+    const size_t dash = name.rfind('-');
+    const unsigned next = std::stoul(name.substr(dash + 1)) + 1;
+    const auto stale = dir / (name.substr(0, dash + 1) + std::to_string(next) + ".tmp");
+    writeFile(stale, "half");
+
+    EXPECT_TRUE(gf_rewriteFile(target, [](std::ostream& out) { out << "new"; }));
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFile(stale), "half");  // not ours: left alone
+}
+
 TEST(FileRewrite, ReadOnlyFolderKeepsTheOldFile)
 {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
