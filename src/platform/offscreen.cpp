@@ -237,7 +237,7 @@ public:
 
     void createTopLevel(Window& window, std::string_view /*title*/) override
     {
-        auto* record = new OffscreenWindow;
+        auto* record = m_windows.emplace_back(std::make_unique<OffscreenWindow>()).get();
         record->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(window.rect.width(), 1),
                                                      std::max(window.rect.height(), 1));
         record->screen = window.rect;
@@ -277,12 +277,14 @@ public:
     void destroy(Window& window) override
     {
         if (window.kind == ControlKind::mainWindow) {
-            delete static_cast<OffscreenWindow*>(window.backendData);
+            std::erase_if(m_windows, [&](const auto& record) { return record.get() == window.backendData; });
             window.backendData = nullptr;
         }
     }
 
 private:
+    // The pictures of the windows, freed with the backend at the latest.
+    std::vector<std::unique_ptr<OffscreenWindow>> m_windows;
     std::mutex m_mutex;
     std::condition_variable m_woken;
     bool m_wake = false;
@@ -373,3 +375,10 @@ void moveWindow(Hwnd window, int32_t x, int32_t y)
 
 } // namespace offscreen
 } // namespace platform
+
+// Fontconfig, which Cairo's text uses, keeps its configuration and font caches for the life
+// of the process and never frees them; the leak checker of the sanitizer build is told so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
+#include "core/runState.h"
 #include "core/settings.h"
 #include "core/status.h"
 #include "core/textFile.h"
@@ -30,6 +31,8 @@ constexpr int g_exitNoLog = 1;
 constexpr int g_exitNoDataFolder = 2;
 constexpr int g_readyWaits = 18;
 constexpr std::chrono::milliseconds g_readyWait{50};
+constexpr int g_threadEndWaits = 61;
+constexpr std::chrono::milliseconds g_threadEndWait{100};
 
 void lf_invalidateMainWindow(const Rect& rect)
 {
@@ -92,6 +95,10 @@ int gf_runMainWindow()
     lf_installExitHandler();
     if (window != nullptr) postMessage(window, WM_START_RUN, 0, 0);
     const int exitCode = runMessageLoop();
+    // The window no longer runs; a start-up thread still at work must not meet the
+    // process's teardown.
+    for (int waits = 0; g_activeThreads.load() > 0 && waits < g_threadEndWaits; ++waits)
+        std::this_thread::sleep_for(g_threadEndWait);
     lf_writeSnapshot();
     gf_removeCloseSignals();
     return exitCode;
