@@ -175,7 +175,7 @@ public:
         case ControlKind::mainWindow:
             return;
         }
-        widget->color(flColour(control.controlBackground));
+        if (control.kind == ControlKind::checkBox) widget->color(flColour(control.controlBackground));
         parent->add(widget);
         control.backendData = widget;
         syncControl(control);
@@ -197,6 +197,8 @@ public:
         case ControlKind::edit: {
             auto* input = static_cast<Fl_Input*>(widget);
             if (text != input->value()) input->value(text.c_str());
+            // As the system shows them: white while editable, the parent's colour when not.
+            input->color(isWindowEnabled(&control) ? FL_WHITE : flColour(control.controlBackground));
             break;
         }
         case ControlKind::mainWindow:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -258,6 +259,64 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(10s), std::optional<int>(1));
     EXPECT_FALSE(fs::exists(m_dir / "appdata" / "Corvane")) << "nothing after the log is started";
+}
+
+} // namespace
+
+namespace {
+
+// A virtual X server for the real-window backend; skipped where Xvfb is not installed.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        if (!fs::exists("/usr/bin/Xvfb")) return;
+        const int number = 90 + static_cast<int>(::getpid() % 400);
+        m_name = ":" + std::to_string(number);
+        std::string program = "/usr/bin/Xvfb";
+        std::string screen = "-screen";
+        std::string screenNumber = "0";
+        std::string size = "1280x1024x24";
+        std::string noTcp = "-nolisten";
+        std::string tcp = "tcp";
+        char* argv[] = {program.data(), m_name.data(), screen.data(), screenNumber.data(), size.data(),
+                        noTcp.data(), tcp.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int i = 0; i < 300 && m_pid > 0 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
+        m_ready = m_pid > 0 && fs::exists(socket);
+    }
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    bool ready() const { return m_ready; }
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    std::string m_name;
+};
+
+TEST_F(ProgramRun, WithADisplayTheRealWindowRunsAndClosesOnSignal)
+{
+    VirtualDisplay display;
+    if (!display.ready()) GTEST_SKIP() << "no Xvfb here";
+    ASSERT_NO_FATAL_FAILURE(runOnce({"DISPLAY=" + display.name()}));
+    const std::string text = readFile(log());
+    EXPECT_EQ(text.find("off screen"), std::string::npos) << "a real window was used";
+    EXPECT_NE(text.find("Exiting: USER CLOSED SIM"), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_dir / "appdata" / "Corvane" / "parameters.xml"));
 }
 
 } // namespace
