@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/timeText.h"
 #include "core/version.h"
+#include "core/xml.h"
 
 std::string gf_metaInfoXPath(std::string_view item)
 {
@@ -13,12 +14,7 @@ std::string gf_metaInfoXPath(std::string_view item)
 
 bool gf_addMetaInfo(pugi::xml_node meta, std::string_view item, std::string_view value)
 {
-    pugi::xml_node info = meta.append_child("info");
-    if (!info)
-        return false;
-    pugi::xml_attribute name = info.append_attribute("name");
-    pugi::xml_attribute text = info.append_attribute("value");
-    return name && text && name.set_value(std::string(item).c_str()) && text.set_value(std::string(value).c_str());
+    return gf_appendNameValue(meta, "info", item, value);
 }
 
 bool gf_writeMetaInfo(pugi::xml_node node)

@@ -185,14 +185,7 @@ bool lf_isLiveryFolderKey(std::string_view key)
 
 bool gf_appendParameter(pugi::xml_node node, std::string_view key, std::string_view value)
 {
-    if (node.type() != pugi::node_document && node.type() != pugi::node_element)
-        return false;
-    pugi::xml_node element = node.append_child("parameter");
-    if (!element)
-        return false;
-    pugi::xml_attribute name = element.append_attribute("name");
-    pugi::xml_attribute text = element.append_attribute("value");
-    return name && text && name.set_value(std::string(key).c_str()) && text.set_value(std::string(value).c_str());
+    return gf_appendNameValue(node, "parameter", key, value);
 }
 
 bool gf_appendBoolParameter(pugi::xml_node node, std::string_view key, bool value)

@@ -24,6 +24,19 @@ bool gf_attributeAsBool(const pugi::xml_node& node, const char* name)
     return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
 }
 
+bool gf_appendNameValue(pugi::xml_node node, const char* element, std::string_view name, std::string_view value)
+{
+    if (node.type() != pugi::node_document && node.type() != pugi::node_element)
+        return false;
+    pugi::xml_node child = node.append_child(element);
+    if (!child)
+        return false;
+    pugi::xml_attribute nameAttribute = child.append_attribute("name");
+    pugi::xml_attribute valueAttribute = child.append_attribute("value");
+    return nameAttribute && valueAttribute && nameAttribute.set_value(std::string(name).c_str()) &&
+           valueAttribute.set_value(std::string(value).c_str());
+}
+
 bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path)
 {
     bool saved = false;

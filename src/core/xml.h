@@ -2,6 +2,7 @@
 // Attribute access on XML nodes, and saving a document the way the program rewrites files.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -15,6 +16,11 @@ bool gf_attributeAsBool(const pugi::xml_node& node, const char* name);
 inline std::string gf_attribute(const pugi::xml_node& node, const std::string& name) { return gf_attribute(node, name.c_str()); }
 inline double gf_attributeAsDouble(const pugi::xml_node& node, const std::string& name) { return gf_attributeAsDouble(node, name.c_str()); }
 inline bool gf_attributeAsBool(const pugi::xml_node& node, const std::string& name) { return gf_attributeAsBool(node, name.c_str()); }
+
+// Appends a child `element` with the attribute "name" and then "value" (a "parameter" of parameters.xml
+// and the airport files, an "info" item of the meta block). False when the node takes no child (it is
+// neither a document nor an element) or an attribute cannot be set.
+bool gf_appendNameValue(pugi::xml_node node, const char* element, std::string_view name, std::string_view value);
 
 // Saves with the library's default formatting (declaration, tab indentation) through FileRewrite, so a
 // failure keeps the old file. Logs "\"<path>\" saved" or "could not save to \"<path>\"". Never raises.
