@@ -212,7 +212,7 @@ TEST_F(ParametersFile, EmptyLiveryFolderIsRemovedOnceAndDuplicatesStayAsTheyAre)
     EXPECT_EQ(valueIn(g_parametersPath, "SOMETHING_ELSE"), "kept");
     int logs = 0;
     for (const Element& e : elementsOf(g_parametersPath))
-        if (e.name == "LOG") EXPECT_EQ(e.value, logs++ == 0 ? "false" : "true");
+        if (e.name == "LOG") { EXPECT_EQ(e.value, logs++ == 0 ? "false" : "true"); }
     EXPECT_EQ(logs, 2);
 
     LOG.current = true;
@@ -307,8 +307,9 @@ TEST_F(ParametersFile, SaveWithoutAUsableFileWritesEverySettingWithItsCurrentVal
         EXPECT_EQ(valueIn(g_parametersPath, "lfolder1"), "E:/liveries");
         EXPECT_EQ(valueIn(g_parametersPath, "lfolder0"), "<missing>");
         EXPECT_EQ(std::filesystem::exists(backup), row.backup);
-        if (row.backup)
+        if (row.backup) {
             EXPECT_EQ(readFile(backup), row.content);
+        }
         // The next start reads back what was in force.
         MAX_LIVE.current = -1;
         gf_readParameters(gf_parameterLists());
@@ -412,8 +413,9 @@ TEST_F(ParametersFile, SameOrNewerVersionIsNotMigrated)
         gf_readParameters(gf_parameterLists());
         const std::string afterRead = readFile(g_parametersPath);
         lf_migrateParameters();
-        if (!row.rewritten)
+        if (!row.rewritten) {
             EXPECT_EQ(readFile(g_parametersPath), afterRead);
+        }
         EXPECT_EQ(valueIn(g_parametersPath, "PROGRAM_VERSION"), "10.4.3");
         EXPECT_EQ(MAX_LIVE.current, 300);
         EXPECT_EQ(valueIn(g_parametersPath, "AIG_VERSION"), "1");
@@ -509,8 +511,9 @@ TEST_F(ParametersFile, MangledFilesNeverLeaveAValueOutOfRangeOrLoseTheOriginal)
             EXPECT_TRUE(p->current >= p->minimum && p->current <= p->maximum) << p->name;
         pugi::xml_document written;
         EXPECT_TRUE(written.load_file(g_parametersPath.c_str()));
-        if (!loadable && !input.empty())
+        if (!loadable && !input.empty()) {
             EXPECT_EQ(readFile(backup), input);
+        }
     }
 }
 
