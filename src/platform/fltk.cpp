@@ -6,6 +6,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -76,7 +77,11 @@ public:
     MainFlWindow(Window& record, int x, int y, int w, int h, const char* title)
         : Fl_Double_Window(x, y, w, h, title), m_record(record)
     {
-        callback([](Fl_Widget*, void* data) { gf_postClose(*static_cast<Window*>(data)); }, &record);
+        callback([](Fl_Widget*, void* data) {
+            // FLTK also closes a window on Escape; only the close button closes this one.
+            if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+            gf_postClose(*static_cast<Window*>(data));
+        }, &record);
     }
 
 protected:
@@ -208,7 +213,28 @@ public:
     }
     void show(Window& window) override
     {
-        if (auto* flWindow = static_cast<MainFlWindow*>(window.backendData)) flWindow->show();
+        if (auto* flWindow = static_cast<MainFlWindow*>(window.backendData)) {
+            flWindow->show();
+            if (isTopMost(&window)) setTopMost(window, true);
+        }
+    }
+    // FLTK has no call for it: the window manager is asked with _NET_WM_STATE_ABOVE.
+    void setTopMost(Window& window, bool topMost) override
+    {
+        auto* flWindow = static_cast<MainFlWindow*>(window.backendData);
+        if (flWindow == nullptr || !flWindow->shown()) return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = fl_xid(flWindow);
+        event.xclient.message_type = XInternAtom(fl_display, "_NET_WM_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = topMost ? 1 : 0;   // add or remove
+        event.xclient.data.l[1] = static_cast<long>(XInternAtom(fl_display, "_NET_WM_STATE_ABOVE", False));
+        event.xclient.data.l[2] = 0;
+        event.xclient.data.l[3] = 1;   // from a normal application
+        XSendEvent(fl_display, DefaultRootWindow(fl_display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(fl_display);
     }
     Rect screenRect(Window& window) override
     {

@@ -22,6 +22,7 @@ namespace {
 constexpr uint32_t LM_SYNC_CONTROL = 0x7F00;   // apply a control's record to its widget
 constexpr uint32_t LM_CLICK = 0x7F01;          // a control was clicked
 constexpr uint32_t LM_KEY = 0x7F02;            // a key for an edit procedure (wParam key, lParam char)
+constexpr uint32_t LM_TOPMOST = 0x7F03;        // apply the window's top-most flag
 
 struct Message {
     Hwnd window = nullptr;
@@ -141,6 +142,9 @@ void dispatch(const Message& message)
     switch (message.message) {
     case LM_SYNC_CONTROL:
         gf_windowBackend().syncControl(*window);
+        return;
+    case LM_TOPMOST:
+        gf_windowBackend().setTopMost(*window, isTopMost(window));
         return;
     case LM_CLICK: {
         bool enabled;
@@ -451,6 +455,7 @@ void setTopMost(Hwnd window, bool topMost)
         window->topMost = topMost;
     }
     if (isGuiThread()) gf_windowBackend().setTopMost(*window, topMost);
+    else enqueue({window, LM_TOPMOST, 0, 0});
 }
 
 bool isTopMost(Hwnd window)

@@ -121,6 +121,7 @@ TEST_F(WindowLayer, OtherThreadsNeverWaitForTheGuiThread)
             setCheck(box, true);
             setWindowText(edit, "C:\\MSFS");
             enableWindow(edit, false);
+            setTopMost(window, true);
             invalidateRect(window, nullptr, true);
             postMessage(window, WM_TEST + 1, 0, 0);
             postQuitMessage(0);
@@ -129,6 +130,7 @@ TEST_F(WindowLayer, OtherThreadsNeverWaitForTheGuiThread)
         EXPECT_TRUE(isChecked(box));
         EXPECT_EQ(getWindowText(edit), "C:\\MSFS");
         EXPECT_FALSE(isWindowEnabled(edit));
+        EXPECT_TRUE(isTopMost(window));
     };
     postMessage(window, WM_TEST, 1, 0);
     EXPECT_EQ(runMessageLoop(), 0);
