@@ -20,6 +20,7 @@
 #include "platform/offscreen.h"
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "shell/controlHooks.h"
 #include "shell/mainWindowProc.h"
 
 using namespace platform;
@@ -93,6 +94,7 @@ int gf_runMainWindow()
     Hwnd window = MainWindow::mainHwnd.load();
     gf_installCloseSignals(window);
     lf_installExitHandler();
+    gf_installControlHooks();
     if (window != nullptr) postMessage(window, WM_START_RUN, 0, 0);
     const int exitCode = runMessageLoop();
     // The window no longer runs; a start-up thread still at work must not meet the

@@ -9,7 +9,9 @@
 #include "core/log.h"
 #include "core/parametersXml.h"
 #include "core/runState.h"
+#include "core/settings.h"
 #include "core/status.h"
+#include "shell/controlHooks.h"
 #include "shell/mainWindowProc.h"
 
 std::jthread g_startUpThread;
@@ -51,6 +53,7 @@ void lf_startUpCORV()
         if (!std::filesystem::is_directory(g_docsFolder))
             throw qel::UserErrorException(g_mustRunFromFolderCode, lf_mustRunFromFolderText("{} must be run from the {} folder!"));
         gf_initParameters();
+        g_manualLateralRange = LATERAL_RANGE.current.load();
     } catch (...) {
         lf_handleException("lf_startUpCORV");
     }

@@ -15,6 +15,8 @@
 #include "core/status.h"
 #include "platform/offscreen.h"
 #include "platform/window.h"
+#include "airportdata/apfReader.h"
+#include "shell/controlHooks.h"
 #include "shell/entry.h"
 #include "shell/mainWindowProc.h"
 #include "support/tempDir.h"
@@ -181,6 +183,29 @@ TEST_F(MainWindowTest, EnterInAnEditFieldIsTakenByTheWindow)
     EXPECT_EQ(getWindowText(LATERAL_RANGE.hwnd), "12");
     setWindowText(LATERAL_RANGE.hwnd, "");
     LATERAL_RANGE.enable(false);
+}
+
+TEST_F(MainWindowTest, AirportFileSettingsReachTheirControlsThroughTheHooks)
+{
+    gf_installControlHooks();
+    const ApfControlHooks& hooks = gf_apfControlHooks();
+    LATERAL_RANGE.current = 25;
+    hooks.showInControl(LATERAL_RANGE);
+    WEEK.current = true;
+    hooks.showInControl(WEEK);
+    hooks.enableControl(FLUSH_STATIC_BUTTON, true);
+    hooks.setManualLateralRange(33);
+    EXPECT_EQ(getWindowText(LATERAL_RANGE.hwnd), "25");
+    EXPECT_TRUE(isChecked(WEEK.hwnd));
+    EXPECT_TRUE(isWindowEnabled(FLUSH_STATIC_BUTTON.hwnd));
+    EXPECT_EQ(hooks.manualLateralRange(), 33);
+
+    LATERAL_RANGE.current = LATERAL_RANGE.defaultValue;
+    WEEK.current = false;
+    WEEK.showCheck();
+    setWindowText(LATERAL_RANGE.hwnd, "");
+    FLUSH_STATIC_BUTTON.enable(false);
+    gf_setApfControlHooks({});
 }
 
 TEST_F(MainWindowTest, WindowPositionFromTheFileWithBoundsAsUnknown)
