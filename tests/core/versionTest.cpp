@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/version.h"
 
 namespace {
@@ -8,7 +10,7 @@ TEST(Version, ParseTextAndJson)
 {
     struct Row {
         const char* name;
-        const char* text;
+        std::string text;
         Version expected;
     };
     const Row rows[] = {
@@ -22,6 +24,11 @@ TEST(Version, ParseTextAndJson)
         {"empty", "", {0, 0, 0}},
         {"first number beyond 32 bits", "99999999999.1.1", {0, 0, 0}},
         {"last number beyond 32 bits", "1.2.99999999999", {1, 2, 0}},
+        {"long zero-padded numbers", std::string(200000, '0') + "10.4.3", {10, 4, 3}},
+        {"long run of digits", std::string(200000, '1'), {0, 0, 0}},
+        {"long text with separators", std::string(200000, '1') + ".1.1", {0, 0, 0}},
+        {"separator at the end", "10.4.", {0, 0, 0}},
+        {"two separators in a row", "10..4.3", {0, 0, 0}},
         {"json", R"({"major": 1, "minor": 2, "patch": 3})", {1, 2, 3}},
         {"json with only major", R"({"major": 1})", {1, 0, 0}},
         {"json member not a number", R"({"major": 4, "minor": "2", "patch": 3})", {4, 0, 0}},
@@ -30,7 +37,8 @@ TEST(Version, ParseTextAndJson)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(gf_parseVersion(row.text), row.expected) << gf_parseVersion(row.text).text();
+        const Version parsed = gf_parseVersion(row.text);
+        EXPECT_EQ(parsed, row.expected) << parsed.text();
     }
 }
 
