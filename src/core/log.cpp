@@ -46,11 +46,14 @@ void lf_writeLine(std::string_view prefix, std::string_view text, bool flush)
 
 void lf_rotateLogFiles(const std::filesystem::path& path)
 {
-    std::string text = path.string();
-    size_t dot = text.rfind('.');
+    // The last "." of the file's own name: a "." in a folder name above it makes no log names.
+    const std::string name = path.filename().string();
+    const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return;
-    std::filesystem::path log0 = text.substr(0, dot) + "0" + text.substr(dot);
-    std::filesystem::path log00 = text.substr(0, dot) + "00" + text.substr(dot);
+    std::filesystem::path log0 = path;
+    log0.replace_filename(name.substr(0, dot) + "0" + name.substr(dot));
+    std::filesystem::path log00 = path;
+    log00.replace_filename(name.substr(0, dot) + "00" + name.substr(dot));
     using std::filesystem::copy_options;
     if (std::filesystem::exists(log0)) std::filesystem::copy_file(log0, log00, copy_options::overwrite_existing);
     if (std::filesystem::exists(path)) std::filesystem::copy_file(path, log0, copy_options::overwrite_existing);

@@ -102,6 +102,11 @@ TEST(Log, Rotation)
     writeFile(dir / "Log", "x");
     lf_rotateLogFiles(dir / "Log");  // no "." in the name: nothing is done
     EXPECT_FALSE(std::filesystem::exists(dir / "Log0"));
+    // A "." in a folder name is not the name's: still nothing is done, and nothing raises.
+    writeFile(dir / "run.1" / "Log", "x");
+    EXPECT_NO_THROW(lf_rotateLogFiles(dir / "run.1" / "Log"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "run.1"), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "run0.1"));
 }
 
 TEST(Log, OpenFailuresRaiseClearErrors)
