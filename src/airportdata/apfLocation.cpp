@@ -93,6 +93,18 @@ std::string lf_stockServerPath(const std::string& icao)
     return "archive/stock/" + icao + ".xml";
 }
 
+// The server probes download the stock file into a file of their own in the current folder: a
+// user's own ICAO.xml there is neither overwritten by the download nor removed afterwards.
+fs::path lf_probePath(const std::string& icao)
+{
+    return icao + ".probe.xml";
+}
+
+bool lf_downloadStockProbe(const std::string& icao, const fs::path& probe)
+{
+    return lf_download(gf_downloadBaseUrl(true) + lf_stockServerPath(icao), probe);
+}
+
 }  // namespace
 
 void gf_setApfDownloader(ApfDownloadFunction downloader)
@@ -192,10 +204,10 @@ bool gf_apfAvailable(const std::string& icao)
 
 bool lf_serverHasStockApf(const std::string& icao)
 {
-    const fs::path local = gf_apfXmlName(icao);
-    if (!lf_download(gf_downloadBaseUrl(true) + lf_stockServerPath(icao), local))
+    const fs::path probe = lf_probePath(icao);
+    if (!lf_downloadStockProbe(icao, probe))
         return false;
-    gf_removeIfExists(local);
+    gf_removeIfExists(probe);
     return true;
 }
 
@@ -248,8 +260,9 @@ fs::path lf_learnedApfPath(const std::string& apfPath, const std::string& publis
             for (++part; part != local.end(); ++part)
                 result /= *part;
         } else {
-            result = fs::path(lf_platformSeparators(apfPath));
-            belowLearned = false;
+            // "airports" alone or a look-alike first folder ("airportsX") maps to no file below the
+            // learned folder; kept as it is, the learned file would be the airport file itself.
+            result = local;
         }
     } else {
         result = fs::path(lf_platformSeparators(apfPath));
@@ -308,10 +321,10 @@ double gf_readDestApfForClosestStand(const std::string& icao, const LatLon& posi
 
 bool lf_suitableForOfflineLearning(const std::string& icao)
 {
-    const fs::path local = gf_apfXmlName(icao);
+    const fs::path probe = lf_probePath(icao);
     pugi::xml_document document;
-    if (lf_download(gf_downloadBaseUrl(true) + lf_stockServerPath(icao), local) && document.load_file(local.c_str())) {
-        gf_removeIfExists(local);
+    if (lf_downloadStockProbe(icao, probe) && document.load_file(probe.c_str())) {
+        gf_removeIfExists(probe);
         const auto qfReal = lf_readIntParameter(document, "Qf_real");
         const auto qfSoft = lf_readIntParameter(document, "Qf_soft");
         if ((qfReal && *qfReal >= 0) || (qfSoft && *qfSoft >= 0)) {
@@ -320,7 +333,7 @@ bool lf_suitableForOfflineLearning(const std::string& icao)
         }
         return false;
     }
-    gf_removeIfExists(local);
+    gf_removeIfExists(probe);
     gf_logWarning(qel::format("{} Not suitable for offline learning", icao));
     return false;
 }

@@ -31,6 +31,8 @@ std::filesystem::path gf_apfLinkName(const std::string& icao);
 // "not found" throws the filesystem error "exists".
 std::string gf_findApfPath(const std::string& icao);
 bool gf_apfAvailable(const std::string& icao);
+// Whether the server keeps the archived stock file; it is downloaded into "ICAO.probe.xml" in the
+// current folder and removed again (a user's ICAO.xml there stays untouched).
 bool lf_serverHasStockApf(const std::string& icao);
 
 // The first line of a link file, cut after its last "l" (".xml" followed by blanks or a CR).
@@ -56,7 +58,7 @@ std::filesystem::path lf_learnedApfPath(const std::string& apfPath, const std::s
 double gf_readDestApfForClosestStand(const std::string& icao, const LatLon& position, std::string& standId);
 
 // Whether the archived stock file of the airport has quality factors and a WEEK value of at
-// least 2 (airports scan).
+// least 2 (airports scan). Downloads through the same probe file as lf_serverHasStockApf.
 bool lf_suitableForOfflineLearning(const std::string& icao);
 
 // The "publisher" parameter of an airport file; empty when it cannot be loaded or has none.

@@ -37,7 +37,7 @@ TEST_F(ApfDownloadTest, StockFileIsFoundAndRead)
                          "<parkpos id=\"A1\" latitude=\"51.47\" longitude=\"-0.46\" radius=\"30\"/>"));
     const std::string path = gf_findApfPath("EGLL");
     ASSERT_EQ(path, "archive/stock/EGLL.xml");
-    EXPECT_FALSE(std::filesystem::exists("EGLL.xml"));
+    EXPECT_FALSE(std::filesystem::exists("EGLL.probe.xml")) << "the probe removes its download";
     ApfInfo info;
     uint64_t factors = 0;
     EXPECT_EQ(gf_readApf(path, info, factors), "");

@@ -1,5 +1,7 @@
 #include "airportdata/apfLocation.h"
 
+#include <algorithm>
+
 #include "apfTestSupport.h"
 #include "core/settings.h"
 
@@ -19,7 +21,7 @@ TEST_F(ApfLocationTest, SearchOrderOfTheAirportFile)
 
     served[g_stockUrl] = "<x/>";
     EXPECT_EQ(gf_findApfPath("EGLL"), "archive/stock/EGLL.xml");
-    EXPECT_FALSE(std::filesystem::exists("EGLL.xml")) << "the probe's download is removed";
+    EXPECT_FALSE(std::filesystem::exists("EGLL.probe.xml")) << "the probe's download is removed";
 
     writeFile("airports/my_simaddon2024/EGLL.xml", "");
     EXPECT_EQ(gf_findApfPath("EGLL"), "airports/my_simaddon2024/EGLL.xml");
@@ -63,8 +65,9 @@ TEST_F(ApfLocationTest, LinkFilesThatFailArePassedOver)
         writeFile("airports/my_thirdparty/EGLL.txt", row.line + "\n");
         std::string path;
         EXPECT_EQ(lf_readLinkFile("airports/my_thirdparty/EGLL.txt", path), !row.found.empty());
-        if (!row.found.empty())
+        if (!row.found.empty()) {
             EXPECT_EQ(path, row.found);
+        }
         EXPECT_EQ(gf_findApfPath("EGLL"), row.found.empty() ? "airports/my_thirdparty/EGLL.xml" : row.found);
     }
     writeFile("airports/my_thirdparty/EGLL.txt", "");
@@ -103,6 +106,8 @@ TEST_F(ApfLocationTest, LearnedPathOfEverySourceFolder)
         {"archive path up the tree", true, "archive/stock/../../../x.xml", "", ""},
         {"archive inside another path", true, "x/archive/stock/EGLL.xml", "", ""},
         {"absolute path", true, "/tmp/archive.xml", "", ""},
+        {"airports folder alone", true, "airports", "", ""},
+        {"airports look-alike folder", true, "airportsX/EGLL.xml", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -169,7 +174,7 @@ TEST_F(ApfLocationTest, OfflineLearningAndPublisherNotes)
     EXPECT_FALSE(lf_suitableForOfflineLearning("EHAM"));
     EXPECT_FALSE(lf_suitableForOfflineLearning("EDDF"));
     EXPECT_FALSE(lf_suitableForOfflineLearning("LFPG"));
-    for (const char* local : {"EGLL.xml", "EHAM.xml", "EDDF.xml", "LFPG.xml"})
+    for (const char* local : {"EGLL.probe.xml", "EHAM.probe.xml", "EDDF.probe.xml", "LFPG.probe.xml"})
         EXPECT_FALSE(std::filesystem::exists(local)) << local;
 
     writeFile("a.xml", gf_testApf({{"publisher", "unknown"}, {"manufacturer", "abc"}}, ""));
@@ -181,4 +186,32 @@ TEST_F(ApfLocationTest, OfflineLearningAndPublisherNotes)
     EXPECT_EQ(gf_apfUnknownPublisherNote("d.xml"), "\"d.xml\" not found");
     EXPECT_EQ(gf_apfPublisher("c.xml"), "Orbx");
     EXPECT_EQ(gf_apfPublisher("d.xml"), "");
+}
+
+// The server probes download whole files into the program folder; a user's own file of the
+// airport's name there must survive every probe, whether it finds the file, finds it unreadable or
+// finds nothing, and the probe leaves no file of its own behind.
+TEST_F(ApfLocationTest, ServerProbesLeaveAUserFileOfTheAirportsNameAlone)
+{
+    const std::string mine = "<my own notes on EGLL/>\r\n";
+    writeFile("EGLL.xml", mine);
+    writeFile("EHAM.xml", mine);
+    served[g_stockUrl] = gf_testApf({{"Qf_real", "50"}, {"WEEK", "3"}}, "");
+    served["http://127.0.0.1:1/corv/MSFS/archive/stock/EHAM.xml"] = "not xml <";
+
+    EXPECT_TRUE(gf_apfAvailable("EGLL"));
+    EXPECT_EQ(gf_findApfPath("EGLL"), "archive/stock/EGLL.xml");
+    EXPECT_TRUE(lf_suitableForOfflineLearning("EGLL"));
+    EXPECT_FALSE(lf_suitableForOfflineLearning("EHAM")) << "downloaded, but does not load";
+    served.clear();
+    EXPECT_FALSE(gf_apfAvailable("EGLL"));
+    EXPECT_FALSE(lf_suitableForOfflineLearning("EGLL")) << "nothing downloaded";
+
+    EXPECT_EQ(readFile("EGLL.xml"), mine);
+    EXPECT_EQ(readFile("EHAM.xml"), mine);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"EGLL.xml", "EHAM.xml"}));
 }
