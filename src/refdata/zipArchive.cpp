@@ -30,7 +30,10 @@ bool ZipArchive::open()
     for (zip_int64_t index = 0; index < count; ++index) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0) continue;
+        if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+            gf_logWarning(qel::format("entry {} of {} cannot be read, skipped", index, m_path.string()));
+            continue;
+        }
         ZipEntry entry;
         entry.name = (stat.valid & ZIP_STAT_NAME) && stat.name != nullptr ? stat.name : "";
         entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
@@ -82,7 +85,9 @@ int ZipArchive::readChunks(const ZipEntry& entry, const std::function<bool(const
             break;
         }
     }
-    zip_fclose(file);
+    // libzip reports here what it found only at the end of the entry.
+    const int closed = zip_fclose(file);
+    if (result == 0 && closed != 0) result = closed;
     return result;
 }
 
@@ -119,5 +124,8 @@ std::optional<std::string> gf_plainEntryStem(std::string_view entryName)
     const std::string stem(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
     static const std::regex plainName("[A-Za-z0-9]{3,8}");
     if (!std::regex_match(stem, plainName)) return std::nullopt;
+    // Windows opens a device, not a file in the folder, for these names (with any extension).
+    static const std::regex deviceName("CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]", std::regex::icase);
+    if (std::regex_match(stem, deviceName)) return std::nullopt;
     return stem;
 }

@@ -57,7 +57,8 @@ private:
 };
 
 // The file name of an entry without folders and without its last extension, only when it is a
-// plain ICAO-like name (3 to 8 ASCII letters or digits) and the entry name stays inside its
-// folder (no "..", no absolute path, no backslash). Used for the files of the airport package,
+// plain ICAO-like name (3 to 8 ASCII letters or digits, not a Windows device name such as CON
+// or COM1) and the entry name stays inside its folder (no "..", no absolute path, no
+// backslash). Used for the files of the airport package,
 // so an entry can never name a file outside the folder it is extracted into.
 std::optional<std::string> gf_plainEntryStem(std::string_view entryName);

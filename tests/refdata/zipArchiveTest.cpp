@@ -39,6 +39,9 @@ TEST(ZipArchive, EntriesTextAndChunks)
     EXPECT_EQ(calls, 16);
     EXPECT_EQ(zip.readChunks(zip.entries()[2], [](const char*, size_t) { return false; }), -1);
 
+    // A package that cannot be written is reported (and its archive freed).
+    EXPECT_FALSE(datagen::writeZip("no/such/folder/p.zip", {{"a.xml", "<a/>"}}));
+
     writeFile("garbage.zip", "this is no zip");
     EXPECT_FALSE(ZipArchive("garbage.zip").open());
     EXPECT_FALSE(ZipArchive("missing.zip").open());
@@ -78,12 +81,34 @@ TEST(ZipArchive, PlainEntryStems)
         {"AB.txt", std::nullopt},
         {"ABCDEFGHI.txt", std::nullopt},
         {".txt", std::nullopt},
+        // Device names would write to a device on Windows, not into the folder.
+        {"CON.txt", std::nullopt},
+        {"sub/com1.xml", std::nullopt},
+        {"LPT9", std::nullopt},
+        {"nul.txt", std::nullopt},
+        {"CONX.txt", "CONX"},
+        {"COM10.txt", "COM10"},
         {"", std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(gf_plainEntryStem(row.name), row.stem);
     }
+}
+
+TEST(ZipArchive, AlteredEntryIsNotRead)
+{
+    ProgramFolder folder;
+    const std::string content = "Qx7#pL2!vR9@kM4$";  // too short to compress: stored as it is
+    ASSERT_TRUE(datagen::writeZip("p.zip", {{"a.xml", content}}));
+    std::string bytes = readFile("p.zip");
+    const size_t at = bytes.find(content);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] = '$';  // the checksum no longer fits
+    writeFile("p.zip", bytes);
+    ZipArchive zip("p.zip");
+    ASSERT_TRUE(zip.open());
+    EXPECT_FALSE(zip.readText(zip.entries()[0]));
 }
 
 TEST(ZipArchive, TruncatedPackagesFailCleanly)

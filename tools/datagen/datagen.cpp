@@ -262,7 +262,12 @@ bool writeZip(const std::filesystem::path& path, const std::vector<ZipItem>& ite
             return false;
         }
     }
-    return zip_close(archive) == 0;
+    // A failed close leaves the archive open, and it must still be freed.
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        return false;
+    }
+    return true;
 }
 
 void writeServerFolder(const DataSource& source, const std::filesystem::path& root, const PackageOptions& options)

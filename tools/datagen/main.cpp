@@ -2,6 +2,7 @@
 // files in tools/datagen/source (see SOURCES.md there).
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "datagen.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv)
         datagen::writeServerFolder(data, out, options);
         if (!fixes.empty()) {
             std::filesystem::create_directories(fixes.parent_path().empty() ? "." : fixes.parent_path());
-            std::ofstream(fixes) << datagen::fixesXml(data);
+            std::ofstream stream(fixes, std::ios::binary | std::ios::trunc);
+            stream << datagen::fixesXml(data);
+            if (!stream.flush()) throw std::runtime_error("cannot write " + fixes.string());
         }
         std::cout << "corvane-datagen: packages written to " << out.string() << "\n";
     } catch (const std::exception& error) {
