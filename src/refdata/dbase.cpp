@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <regex>
 #include <stdexcept>
 #include <system_error>
@@ -121,7 +122,13 @@ void lf_readWingspans(const pugi::xml_document& document, const std::filesystem:
                 gf_logWarning(qel::format("wingspan model {} is no valid model, skipped", type));
                 continue;
             }
-            const double halfWingspanNm = gf_attributeAsDouble(node, "meters") * 0.5 / 1852.0;
+            double metres = gf_attributeAsDouble(node, "meters");
+            // "nan" or "1e999" would spoil the category averages and the largest wingspan.
+            if (!std::isfinite(metres)) {
+                gf_logWarning(qel::format("wingspan of {} is no number, counted as 0", type));
+                metres = 0.0;
+            }
+            const double halfWingspanNm = metres * 0.5 / 1852.0;
             g_halfWingspans.emplace(type, halfWingspanNm);
             g_maxHalfWingspan = std::max(g_maxHalfWingspan, halfWingspanNm);
             accepted = true;

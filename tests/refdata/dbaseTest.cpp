@@ -188,6 +188,9 @@ TEST(Dbase, WingspanEdges)
     // A wingspan of an unknown type is skipped with its warning.
     const std::string unknown = "<wingspan type=\"" + gf_scrambleType("ZZZZ") + "\" meters=\"50\" />";
     xml.replace(xml.find("</wingspans>"), 0, unknown);
+    // Metres that are no finite number count as 0 (as unreadable ones do).
+    xml.replace(xml.find("meters=\"10.20\""), 14, "meters=\"nan\"");   // EC35
+    xml.replace(xml.find("meters=\"10.00\""), 14, "meters=\"1e999\""); // F16
     writeFile(g_dbaseTempPath, xml);
     ASSERT_TRUE(gf_readDbaseFile(g_dbaseTempPath));
     EXPECT_EQ(gf_halfWingspan("GLID"), 0.0);                 // its own 0, not the average
@@ -195,6 +198,10 @@ TEST(Dbase, WingspanEdges)
     EXPECT_NEAR(gf_halfWingspan("B77W"), 64.8 * 0.5 / 1852, 1e-12);
     EXPECT_FALSE(g_halfWingspans.contains("ZZZZ"));
     EXPECT_NE(folder.logText().find("===> wingspan model ZZZZ is no valid model, skipped"), std::string::npos);
+    EXPECT_EQ(gf_halfWingspan("EC35"), 0.0);
+    EXPECT_EQ(gf_halfWingspan("F16"), 0.0);
+    EXPECT_NEAR(g_maxHalfWingspan, 64.8 * 0.5 / 1852, 1e-12);
+    EXPECT_NE(folder.logText().find("===> wingspan of EC35 is no number, counted as 0"), std::string::npos);
     // No category is divided by zero: a category without any wingspan averages to 0.
     for (double average : g_categoryHalfWingspans) EXPECT_TRUE(std::isfinite(average));
 
