@@ -63,12 +63,6 @@ size_t lf_writeReceived(char* data, size_t size, size_t count, void* userData)
     return stored;
 }
 
-void lf_removeQuietly(const std::filesystem::path& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
 // Sets every option of one transfer; the first refusal of libcurl is the result.
 CURLcode lf_setTransferOptions(CURL* curl, const std::string& url, WriteTarget& target, char* errorBuffer)
 {
@@ -95,7 +89,26 @@ CURLcode lf_setTransferOptions(CURL* curl, const std::string& url, WriteTarget& 
     return code;
 }
 
+// Clears the options of a finished transfer: they point at its stack (error buffer, write
+// target), so a later use of the handle can never write through them.
+class TransferReset {
+public:
+    explicit TransferReset(CURL* curl) : m_curl(curl) {}
+    ~TransferReset() { curl_easy_reset(m_curl); }
+    TransferReset(const TransferReset&) = delete;
+    TransferReset& operator=(const TransferReset&) = delete;
+
+private:
+    CURL* m_curl;
+};
+
 }  // namespace
+
+void gf_removeQuietly(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
 
 std::string g_downloadBase = lf_baseFromEnvironment();
 DownloadLimits g_downloadLimits;
@@ -105,7 +118,11 @@ void gf_initDownloadBase() { g_downloadBase = lf_baseFromEnvironment(); }
 CurlHandle::CurlHandle()
 {
     static std::once_flag s_globalInit;
-    std::call_once(s_globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(s_globalInit, [] {
+        const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (result != CURLE_OK)
+            gf_logWarning(qel::format("libcurl could not be initialised: {}", curl_easy_strerror(result)));
+    });
     m_curl = curl_easy_init();
 }
 
@@ -137,12 +154,12 @@ bool gf_downloadFile(CurlHandle& curl, const std::string& url, const std::filesy
     if (!curl) return false;
     // The transfer is written beside the target and renamed over it only when complete.
     const std::filesystem::path partial = std::filesystem::path(file).concat(".download");
+    WriteTarget target;
     try {
         if (!gf_downloadUrlAllowed(url)) {
             gf_logWarning(qel::format("download refused, not an https address: {}", url));
             return false;
         }
-        WriteTarget target;
         target.maxBytes = g_downloadLimits.maxBytes;
         target.file = std::fopen(partial.c_str(), binary ? "wb" : "w");
         if (target.file == nullptr) {
@@ -151,16 +168,21 @@ bool gf_downloadFile(CurlHandle& curl, const std::string& url, const std::filesy
         }
         char errorBuffer[CURL_ERROR_SIZE] = {};
         curl_easy_reset(curl.get());
-        CURLcode result = lf_setTransferOptions(curl.get(), url, target, errorBuffer);
-        if (result == CURLE_OK) result = curl_easy_perform(curl.get());
-        // Redirects are not followed, and libcurl counts a 3xx answer as a success: only a 2xx
-        // answer carries the file.
+        CURLcode result = CURLE_OK;
         long status = 0;
-        if (result == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        {
+            const TransferReset reset(curl.get());
+            result = lf_setTransferOptions(curl.get(), url, target, errorBuffer);
+            if (result == CURLE_OK) result = curl_easy_perform(curl.get());
+            // Redirects are not followed, and libcurl counts a 3xx answer as a success: only a
+            // 2xx answer carries the file.
+            if (result == CURLE_OK) result = curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        }
         const bool answered = result == CURLE_OK && status >= 200 && status < 300;
         const bool closed = std::fclose(target.file) == 0;
+        target.file = nullptr;
         if (!answered || !closed) {
-            lf_removeQuietly(partial);
+            gf_removeQuietly(partial);
             const std::string reason = target.overCap ? qel::format("larger than {} bytes", target.maxBytes)
                                      : result != CURLE_OK ? std::string(*errorBuffer ? errorBuffer : curl_easy_strerror(result))
                                      : !answered          ? qel::format("HTTP status {}", status)
@@ -171,13 +193,14 @@ bool gf_downloadFile(CurlHandle& curl, const std::string& url, const std::filesy
         std::error_code renameError;
         std::filesystem::rename(partial, file, renameError);
         if (renameError) {
-            lf_removeQuietly(partial);
+            gf_removeQuietly(partial);
             gf_logWarning(qel::format("download of {} not stored in {}: {}", url, file.string(), renameError.message()));
             return false;
         }
         return true;
     } catch (const std::exception& error) {
-        lf_removeQuietly(partial);
+        if (target.file != nullptr) std::fclose(target.file);
+        gf_removeQuietly(partial);
         gf_log(qel::format("downloader exception: {}, {} => {}", error.what(), url, file.string()));
         return false;
     }
@@ -196,7 +219,7 @@ Version gf_fetchVersion(CurlHandle& curl, const std::string& url)
         if (!stream) return {};
         std::getline(stream, firstLine);
     }
-    lf_removeQuietly(versionFile);
+    gf_removeQuietly(versionFile);
     if (!firstLine.empty() && firstLine.back() == '\r') firstLine.pop_back();
     return gf_parseVersion(firstLine);
 }

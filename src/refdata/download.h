@@ -62,6 +62,9 @@ std::string gf_downloadBaseUrl(bool force2020);
 // error. On failure the target file is left as it was and no partial file remains.
 bool gf_downloadFile(CurlHandle& curl, const std::string& url, const std::filesystem::path& file, bool binary);
 
+// Removes a file when it exists, ignoring every failure (temporary files of the downloads).
+void gf_removeQuietly(const std::filesystem::path& path);
+
 // The version named by a version file on the server (downloaded into "version.json" and removed
 // again); 0.0.0 when it cannot be had.
 Version gf_fetchVersion(CurlHandle& curl, const std::string& url);

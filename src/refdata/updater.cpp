@@ -25,12 +25,6 @@ bool lf_endsWithNoCase(std::string_view text, std::string_view suffix)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
 }
 
-void lf_removeQuietly(const std::filesystem::path& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
 // Writes the installer entry into install_new_version.exe through a temporary file, so a
 // failed extraction never leaves half an installer for the user to run.
 bool lf_extractInstallerEntry(ZipArchive& package, const ZipEntry& entry)
@@ -61,6 +55,8 @@ bool lf_extractInstallerEntry(ZipArchive& package, const ZipEntry& entry)
 // one the user would be asked to run.
 bool lf_extractInstaller(ZipArchive& package)
 {
+    // An installer left by an earlier download is never offered as this version's.
+    gf_removeIfExists(g_installNewVersionPath);
     std::vector<const ZipEntry*> programs;
     for (const ZipEntry& entry : package.entries())
         if (!entry.isFolder() && lf_endsWithNoCase(entry.name, ".exe")) programs.push_back(&entry);
@@ -134,7 +130,7 @@ bool lf_downloadDataPackage(const std::string& url, const std::filesystem::path&
                             std::string_view unzipWarning)
 {
     // Whatever happens next, the target never holds the text of an earlier download.
-    lf_removeQuietly(target);
+    gf_removeQuietly(target);
     CurlHandle curl;
     if (!gf_downloadFile(curl, url, localPackage, true)) {
         gf_logWarning(downloadWarning);
@@ -157,8 +153,8 @@ bool lf_downloadDataPackage(const std::string& url, const std::filesystem::path&
     } else {
         gf_logWarning(unzipWarning);
     }
-    if (!written) lf_removeQuietly(target);
-    lf_removeQuietly(localPackage);
+    if (!written) gf_removeQuietly(target);
+    gf_removeQuietly(localPackage);
     return written;
 }
 
@@ -203,7 +199,7 @@ bool gf_updateMySimaddon()
     ZipArchive package(packagePath);
     if (!package.open()) {
         gf_logWarning(qel::format("could not open {}", packagePath.string()));
-        lf_removeQuietly(packagePath);
+        gf_removeQuietly(packagePath);
         return false;
     }
     // Extracted beside the installed folder and swapped in only when complete: a failure keeps
@@ -214,7 +210,7 @@ bool gf_updateMySimaddon()
     int count = 0;
     const bool complete = lf_extractAirportFiles(package, fresh, count);
     package.close();
-    lf_removeQuietly(packagePath);
+    gf_removeQuietly(packagePath);
     if (!complete) {
         std::filesystem::remove_all(fresh);
         gf_setStatus(qel::format("{} could not be extracted, airport package kept at version {}", packagePath.string(),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
 #include <pugixml.hpp>
 
 #include "core/exceptions.h"
@@ -115,6 +116,7 @@ TEST_F(DownloadServer, ProgramUpdateFailuresGoOn)
         {"two programs in the package", {10, 5, 0},
          [](DownloadServer& t) {
              t.replacePackage("release/setup_Corvane_v10.5.0.zip", {{"a.exe", "a"}, {"b.exe", "b"}});
+             writeFile(g_installNewVersionPath, "installer of an earlier version");  // never offered as this one
          },
          {"holds 2 .exe entries, expected one", failed}},
     };
@@ -306,6 +308,16 @@ TEST_F(DownloadServer, TransferBounds)
     EXPECT_EQ(gf_fetchVersion(curl, g_downloadBase + "release/version.json"), g_programVersion);  // JSON
     EXPECT_EQ(gf_fetchVersion(curl, g_downloadBase + "mysimaddon24/version.json"), (Version{1, 0, 0}));  // text
     EXPECT_FALSE(std::filesystem::exists("version.json"));
+
+    // The server joins the threads of finished connections as new ones arrive.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
+    EXPECT_LT(server.connectionThreads(), 5u);
+
+    // The handle keeps no option of a finished download (its URL, its write target on the stack).
+    EXPECT_TRUE(gf_downloadFile(curl, g_downloadBase + "dbase/dbase.zip", "kept.zip", true));
+    const size_t requests = server.requestedPaths().size();
+    EXPECT_NE(curl_easy_perform(curl.get()), CURLE_OK);
+    EXPECT_EQ(server.requestedPaths().size(), requests);
 }
 
 TEST(Download, UrlsAndBase)

@@ -122,12 +122,12 @@ void LoopbackServer::stop()
         [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &byte, 1);
     }
     if (m_acceptThread.joinable()) m_acceptThread.join();
-    std::vector<std::thread> connections;
+    std::vector<Connection> connections;
     {
         std::lock_guard lock(m_mutex);
         connections.swap(m_connections);
     }
-    for (std::thread& connection : connections) connection.join();
+    for (Connection& connection : connections) connection.thread.join();
     if (m_listener >= 0) ::close(m_listener);
     for (int& fd : m_wake) {
         if (fd >= 0) ::close(fd);
@@ -156,6 +156,12 @@ std::vector<std::string> LoopbackServer::requestedPaths() const
     return m_requested;
 }
 
+size_t LoopbackServer::connectionThreads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections.size();
+}
+
 Behaviour LoopbackServer::behaviourOf(const std::string& path) const
 {
     std::lock_guard lock(m_mutex);
@@ -176,7 +182,18 @@ void LoopbackServer::acceptLoop()
         const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         std::lock_guard lock(m_mutex);
-        m_connections.emplace_back([this, client] { serveConnection(client); });
+        // A long-running server (the demo) would otherwise keep one thread per request ever served.
+        std::erase_if(m_connections, [](Connection& connection) {
+            if (!connection.done->load()) return false;
+            connection.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_connections.push_back({std::thread([this, client, done] {
+                                     serveConnection(client);
+                                     done->store(true);
+                                 }),
+                                 done});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +43,8 @@ public:
     void clearBehaviours();
     // Every path asked for, in order of arrival.
     std::vector<std::string> requestedPaths() const;
+    // Connection threads not joined yet; finished ones are joined as the next client arrives.
+    size_t connectionThreads() const;
 
 private:
     void acceptLoop();
@@ -59,7 +62,11 @@ private:
     mutable std::mutex m_mutex;  // guards the fields below
     std::map<std::string, Behaviour> m_behaviours;
     std::vector<std::string> m_requested;
-    std::vector<std::thread> m_connections;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Connection> m_connections;
 };
 
 }  // namespace httpserver
