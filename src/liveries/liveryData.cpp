@@ -82,16 +82,27 @@ void lf_readLiveriesScanned()
 
     pugi::xml_node liveries = document.child("liveries");
     if (!liveries) throw gf_userError(userErrors::liveryCacheWithoutSection, path);
+    std::size_t position = 0;
     for (pugi::xml_node liv = liveries.child("liv"); liv; liv = liv.next_sibling("liv")) {
+        ++position;
+        std::string title = gf_attribute(liv, "title");
+        if (title.empty()) {
+            // The simulator creates nothing by an empty title, and in the tables it would read as
+            // "no livery" whenever it is picked among good ones.
+            gf_logWarning(qel::format("livery {} in {} has no title, skipped", position, path));
+            continue;
+        }
         g_liveries.emplace_back(0, gf_attribute(liv, "airl"), gf_attribute(liv, "type"),
-                                gf_attributeAsBool(liv, "cargo"), gf_attribute(liv, "title"),
-                                gf_attribute(liv, "atcid"), false);
+                                gf_attributeAsBool(liv, "cargo"), std::move(title), gf_attribute(liv, "atcid"),
+                                false);
     }
     if (g_liveries.empty()) throw gf_userError(userErrors::liveryCacheEmpty, path);
 
     // The table builder relies on the order the scan wrote; a file edited by hand or cut short
-    // must not lose liveries there, so the list is put into that order again.
-    g_liveries.sort();
+    // must not lose liveries there, so the list is put into that order again. Records that the
+    // order does not tell apart but the cargo flag does are grouped by it, so that every repeat
+    // stands beside its first and goes.
+    g_liveries.sort([](const LiveryData& a, const LiveryData& b) { return a < b || (!(b < a) && a.cargo < b.cargo); });
     g_liveries.unique();
     gf_log(qel::format("No scan done, {} liveries read from {}", g_liveries.size(), path));
 }

@@ -37,7 +37,8 @@ extern std::mutex g_liveryTitleMutex;
 
 // Writes g_liveries to the cache (nothing when the list is empty).
 void lf_writeLiveriesScanned();
-// Replaces g_liveries by the cache's records, sorted and with equal neighbours removed.
+// Replaces g_liveries by the cache's records, sorted and with equal neighbours removed; a record
+// without a title is logged and skipped.
 // Raises qel::UserErrorException 51 (missing, unreadable or a meta block that cannot be
 // checked), 52 (no <liveries>) or 53 (no livery).
 void lf_readLiveriesScanned();

@@ -186,3 +186,37 @@ TEST_F(LiveryCache, AnUnsortedFileIsSortedSoTheTablesLoseNoLivery)
     EXPECT_EQ(g_airlineTable.at("KLM").at("B738").size(), 2u);
     EXPECT_EQ(g_airlineTable.at("DLH").at("A320").size(), 1u);
 }
+
+TEST_F(LiveryCache, ARepeatIsDroppedAlsoWhenACargoTwinStandsBetween)
+{
+    writeFile(g_liveriesScannedPath, R"(<liveries>
+  <liv airl="KLM" type="B744" cargo="true" title="KLM B744" atcid=""/>
+  <liv airl="KLM" type="B744" title="KLM B744" atcid=""/>
+  <liv airl="KLM" type="B744" cargo="true" title="KLM B744" atcid=""/>
+</liveries>)");
+    lf_readLiveriesScanned();
+    const std::vector<LiveryData> read = lf_listCopy();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_FALSE(read[0].cargo);
+    EXPECT_TRUE(read[1].cargo);
+}
+
+TEST_F(LiveryCache, ARecordWithoutTitleIsSkippedWithAWarning)
+{
+    writeFile(g_liveriesScannedPath, R"(<liveries>
+  <liv airl="KLM" type="B738" title="" atcid="PH-BXA"/>
+  <liv airl="KLM" type="B738" title="KLM B738" atcid=""/>
+  <liv airl="KLM" type="B739" atcid=""/>
+</liveries>)");
+    lf_readLiveriesScanned();
+    const std::vector<LiveryData> read = lf_listCopy();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].title, "KLM B738");
+    const std::string log = logText();
+    EXPECT_NE(log.find("===> livery 1 in output/LiveriesScanned.xml has no title, skipped\n"), std::string::npos);
+    EXPECT_NE(log.find("===> livery 3 in output/LiveriesScanned.xml has no title, skipped\n"), std::string::npos);
+    EXPECT_NE(log.find("No scan done, 1 liveries read from output/LiveriesScanned.xml"), std::string::npos);
+
+    writeFile(g_liveriesScannedPath, R"(<liveries><liv airl="KLM" type="B738" title=""/></liveries>)");
+    EXPECT_THROW(lf_readLiveriesScanned(), qel::UserErrorException);  // nothing usable: 53
+}
