@@ -35,6 +35,10 @@ bool lf_isUncreatable(std::string_view title)
 // A random candidate that is not special; special titles are meant for their registration only.
 void lf_pickLivery(LiveryAircraft& aircraft, const TitleList& candidates)
 {
+    if (candidates.empty()) {  // the tables store no empty list; a caller's own list may be one
+        aircraft.liveryTitle = {};
+        return;
+    }
     aircraft.liveryTitle = candidates[gf_randomIndex(candidates.size())];
     if (g_specialTitles.empty()) return;
     for (int32_t tested = 1; gf_isSpecialTitle(aircraft.liveryTitle); ++tested) {
@@ -141,6 +145,8 @@ int32_t lf_matchBeyondRegcode(LiveryAircraft& aircraft, int32_t level)
 
 void gf_matchLivery(LiveryAircraft& aircraft)
 {
+    // A title the caller kept has no step to be counted under; it stays as it is.
+    if (!aircraft.liveryTitle.empty()) return;
     const int32_t level = MATCHING_DEPTH.current;
     const int32_t step = lf_matchByRegcode(aircraft) ? 1 : lf_matchBeyondRegcode(aircraft, level);
     if (aircraft.liveryTitle.empty()) return;

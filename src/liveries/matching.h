@@ -29,7 +29,7 @@ struct LiveryAircraft {
 // Live matches per step 1..6 since the program started.
 extern std::array<std::atomic<int32_t>, 6> g_matchesAtStep;
 
-// Chooses a title for a live aircraft whose title is empty.
+// Chooses a title for a live aircraft whose title is empty (a title already set stays, uncounted).
 void gf_matchLivery(LiveryAircraft& aircraft);
 // The same for a statically parked aircraft on a stand (id for the log, cargo flag); keeps a
 // title already set. True when the aircraft has a title afterwards.

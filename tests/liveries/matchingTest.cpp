@@ -128,6 +128,20 @@ TEST_F(Matching, AnUncreatableTitleIsNeverReturned)
     EXPECT_TRUE(parked.liveryTitle.empty());
 }
 
+TEST_F(Matching, ATitleAlreadySetStaysAndIsNotCounted)
+{
+    for (int32_t level : {1, 4}) {
+        SCOPED_TRACE(level);
+        MATCHING_DEPTH.current = level;
+        LiveryAircraft aircraft = lf_aircraft("KLM", "B738", "", 2);
+        aircraft.liveryTitle = "KLM B738 Orange Pride";
+        const auto before = lf_counts();
+        gf_matchLivery(aircraft);
+        EXPECT_EQ(aircraft.liveryTitle, "KLM B738 Orange Pride");
+        EXPECT_EQ(lf_counts(), before);
+    }
+}
+
 TEST_F(Matching, TheFsltlMarkStaysWhenALaterCallFindsNothing)
 {
     LiveryAircraft aircraft = lf_aircraft("DLH", "A320", "", 2);
@@ -179,6 +193,9 @@ TEST_F(Matching, SpecialTitlesAreNotPickedAtRandom)
     EXPECT_EQ(aircraft.liveryTitle, "KLM B738 Skyteam");
     lf_pickLivery(aircraft, allSpecial);
     EXPECT_TRUE(aircraft.liveryTitle.empty());
+    aircraft.liveryTitle = "KLM B738 Skyteam";
+    lf_pickLivery(aircraft, {});
+    EXPECT_TRUE(aircraft.liveryTitle.empty());
 
     // With RANDOM on the redraws and the final choice among the others never land on a special one.
     RANDOM.current = true;
@@ -200,7 +217,9 @@ TEST_F(Matching, TheSummaryListsEveryStepAndTheFailedCreations)
     gf_logMatchingSummary();
     std::string log = logText();
     const std::string stars(100, '*');
-    EXPECT_NE(log.find(" live traffic livery matching summary ****"), std::string::npos);
+    const std::string side(31, '*');  // 100 characters wide with the title and its two blanks
+    EXPECT_NE(log.find("\n\n" + side + " live traffic livery matching summary " + side + "\nMatches at step: \n"),
+              std::string::npos);
     EXPECT_NE(log.find("\nMatches at step: \n  1: 1\n  2: 0\n  3: 0\n  4: 0\n  5: 0\n  6: 0\n" + stars + "\n\n"),
               std::string::npos);
     EXPECT_EQ(log.find("Could not be created"), std::string::npos);
