@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "liveries/liveryData.h"
 #include "liveries/regcodes.h"
+#include "liveries/scanReports.h"
 #include "liveries/similarTypes.h"
 #include "refdata/dbase.h"
 
@@ -143,7 +144,7 @@ void lf_reportGenericLiveries()
     for (const auto& [type, entries] : generic->second) types.push_back(type);
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
-    gf_log(qel::format("{} model{} have a generic livery", types.size(), types.size() == 1 ? "" : "s"));
+    gf_log(qel::format("{} model{} have a generic livery", types.size(), lf_plural(types.size())));
     lf_listCategoryTypes(types, -1);
 }
 
@@ -196,7 +197,7 @@ void lf_reportCategory(int32_t category)
         lf_switchCategoryOff(category);
         return;
     }
-    std::string line = qel::format("Category {}: {} pax liverie{}", name, paxTitles, paxTitles == 1 ? "" : "s");
+    std::string line = qel::format("Category {}: {} pax liverie{}", name, paxTitles, lf_plural(paxTitles));
     if (cargoTitles > 0) line += qel::format(" and {} cargo liverie{}", cargoTitles, cargoTitles > 1 ? "s" : "");
     gf_log(line);
     std::sort(types.begin(), types.end());

@@ -32,8 +32,6 @@ std::unordered_set<std::string_view> g_specialTitleIndex;
 constexpr std::size_t g_maxRegcodeLength = 12;
 constexpr std::size_t g_minDontUseTitleLength = 9;  // a one-field line of 8 or fewer characters is no title
 
-std::string lf_plural(std::size_t count) { return count == 1 ? "" : "s"; }
-
 bool lf_regcodeLengthValid(const std::string& code) { return !code.empty() && code.size() <= g_maxRegcodeLength; }
 
 // ", 2 regcodes replaced" and ", 1 regcode defined as special", each only when counted.

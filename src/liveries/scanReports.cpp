@@ -64,8 +64,6 @@ const char* const g_dbaseUpdatesFile = "AirlineModelConversions.txt";
 const char* const g_skippedOnPriorityFile = "LiveriesSkippedOnPriority.txt";
 const char* const g_inlineRegcodesFile = "InlineRegcodes.txt";
 
-std::string lf_plural(std::size_t count) { return count == 1 ? "" : "s"; }
-
 // The summary line points to the file only when the file was written; otherwise it says so.
 void lf_logReport(bool written, const std::string& summary, const std::filesystem::path& path)
 {
@@ -103,11 +101,10 @@ void lf_writeReport(LockedReport& report, bool sorted, const std::filesystem::pa
 
 bool lf_writeLines(const std::list<std::string>& lines, const std::filesystem::path& path)
 {
-    OutFile out;
-    if (!out.open(path)) return false;
-    for (const std::string& line : lines) out.stream() << line << '\n';
-    return out.close();
+    return gf_writeLines(std::vector<std::string>(lines.begin(), lines.end()), path);
 }
+
+const char* lf_plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 void lf_removePreviousReports()
 {
@@ -141,9 +138,9 @@ void lf_writeScanReports()
         gf_log(noErrors ? "\nNo errors" : "\nErrors:");
 
         lf_writeReport(g_reportInvalidAirlineCodes, true, g_errorsFolder, g_invalidAirlineCodesFile,
-                       "invalid airline code" + lf_plural(airlines));
+                       std::string("invalid airline code") + lf_plural(airlines));
         lf_writeReport(g_reportInvalidAircraftCodes, true, g_errorsFolder, g_invalidAircraftCodesFile,
-                       "invalid model code" + lf_plural(models));
+                       std::string("invalid model code") + lf_plural(models));
         if (fixes > 0) {
             std::vector<std::string> lines;
             {

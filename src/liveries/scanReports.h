@@ -48,3 +48,6 @@ void lf_clearScanReports();
 // Writes each line and a line end, replacing the file; false (nothing written) when the file
 // cannot be opened.
 bool lf_writeLines(const std::list<std::string>& lines, const std::filesystem::path& path);
+
+// "s" unless the count is 1: the plural ending of the report and summary lines.
+const char* lf_plural(std::size_t count);
