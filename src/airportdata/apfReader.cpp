@@ -30,16 +30,6 @@ pugi::xml_node lf_parameterNode(const pugi::xml_document& document, const std::s
     return document.select_node(gf_parameterXPath(key).c_str()).node();
 }
 
-bool lf_boolText(const char* text)
-{
-    switch (text[0]) {
-    case '1': case 'T': case 't': case 'Y': case 'y':
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 void gf_setApfControlHooks(ApfControlHooks hooks)
@@ -57,7 +47,7 @@ std::optional<bool> lf_readBoolParameter(const pugi::xml_document& document, con
     const pugi::xml_node node = lf_parameterNode(document, key);
     if (!node)
         return std::nullopt;
-    return lf_boolText(node.attribute("value").as_string());
+    return gf_attributeAsBool(node, "value");
 }
 
 std::optional<int32_t> lf_readIntParameter(const pugi::xml_document& document, const std::string& key)
@@ -83,10 +73,7 @@ std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal
     if (skipTow && option.csPrefix.starts_with("TOW "))
         return std::nullopt;
     option.registration = gf_attribute(opt, "reg");
-    if (auto record = gf_registrationRecord(option.registration)) {
-        option.airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
-        option.type = record->type;
-    } else {
+    if (!gf_airlineAndTypeOfRegistration(option.registration, option.airline, option.type)) {
         option.airline = gf_attribute(opt, "airl");
         option.type = gf_attribute(opt, "type");
     }
@@ -208,7 +195,7 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
     MainWindow::standCount = standCount;
 
     gf_log(qel::format("Airport file read from \"{}\" for {}", g_apfHandmade ? info.learnedPath.string() : path, info.name));
-    gf_setDisplayText(MainWindow::publisherText, info.publisher, g_optionPanel);
+    gf_setDisplayText(MainWindow::publisherText, info.publisher, g_parkingPanel);
     MainWindow::handmadeAirport = g_apfHandmade.load();
 
     const std::string qualityText = lf_qualityFactorText(gf_qfReal(qualityFactors), gf_qfSoft(qualityFactors));
@@ -217,7 +204,7 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
     gf_logIndented(qel::format("{:24}: {}", "num_parkpos", standCount));
     gf_logIndented(qel::format("{:24}: {}", "quality factor", qualityText));
     gf_logIndented(qel::format("{:24}: {}", "RT traffic week", g_rtTrafficWeek.load()));
-    gf_setDisplayText(MainWindow::qualityText, qualityText, g_optionPanel);
+    gf_setDisplayText(MainWindow::qualityText, qualityText, g_parkingPanel);
     gf_invalidatePanel(g_parkingPanel);
 
     g_staticParkingActive = true;

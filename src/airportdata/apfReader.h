@@ -53,11 +53,11 @@ std::filesystem::path lf_brokenLearnedCopyPath(const std::filesystem::path& lear
 // What the reader does to the main window's controls and to shell state, installed by the
 // shell. Each hook may be left empty (tests, before the window exists).
 struct ApfControlHooks {
-    std::function<void(Parameter& setting)> showInControl;          // check box or edit field shows `current`
-    std::function<void(Parameter& control, bool enabled)> enableControl;
-    std::function<void()> autoRange;                                // applies the automatic traffic range
-    std::function<int32_t()> manualLateralRange;                    // LATERAL_RANGE as the user set it
-    std::function<void(int32_t)> setManualLateralRange;
+    std::function<void(Parameter& setting)> showInControl{};        // check box or edit field shows `current`
+    std::function<void(Parameter& control, bool enabled)> enableControl{};
+    std::function<void()> autoRange{};                              // applies the automatic traffic range
+    std::function<int32_t()> manualLateralRange{};                  // LATERAL_RANGE as the user set it
+    std::function<void(int32_t)> setManualLateralRange{};
 };
 void gf_setApfControlHooks(ApfControlHooks hooks);
 const ApfControlHooks& gf_apfControlHooks();

@@ -10,3 +10,13 @@ std::optional<DbRecord> gf_registrationRecord(const std::string& registration)
             break;
     return record;
 }
+
+bool gf_airlineAndTypeOfRegistration(const std::string& registration, std::string& airline, std::string& type)
+{
+    const std::optional<DbRecord> record = gf_registrationRecord(registration);
+    if (!record)
+        return false;
+    airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
+    type = record->type;
+    return true;
+}

@@ -39,10 +39,7 @@ int32_t Stand::addOption(const std::string& aircraftAirline, const std::string& 
     if (halfHour > 47)
         throw std::out_of_range("half-hour of a stand option out of range");
     StandOption option;
-    if (auto record = gf_registrationRecord(reg)) {
-        option.airline = record->operatorCode.empty() ? record->airline : record->operatorCode;
-        option.type = record->type;
-    } else {
+    if (!gf_airlineAndTypeOfRegistration(reg, option.airline, option.type)) {
         option.airline = aircraftAirline;
         option.type = aircraftType;
     }

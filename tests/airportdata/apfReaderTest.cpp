@@ -25,6 +25,9 @@ std::string archived(const std::string& parkPositions = g_twoStands)
                       parkPositions);
 }
 
+// The panels asked to repaint, in order.
+std::vector<platform::Rect> s_invalidated;
+
 class ApfReaderTest : public ApfTest {
 protected:
     std::string read(const std::string& path)
@@ -42,7 +45,15 @@ TEST_F(ApfReaderTest, ReadsAnArchivedFileWithoutLearnedFile)
 {
     writeFile("airports/my_thirdparty/EGLL.xml", archived());
     parking_percentage.current = 55;
-    EXPECT_EQ(read("airports/my_thirdparty/EGLL.xml"), "");
+    s_invalidated.clear();
+    gf_setInvalidateHook([](const platform::Rect& rect) { s_invalidated.push_back(rect); });
+    const std::string error = read("airports/my_thirdparty/EGLL.xml");
+    gf_setInvalidateHook(nullptr);
+    EXPECT_EQ(error, "");
+    ASSERT_FALSE(s_invalidated.empty());
+    for (const platform::Rect& rect : s_invalidated)
+        EXPECT_EQ(rect, g_parkingPanel) << "the file's values are shown in the parking panel only";
+    EXPECT_EQ(gf_displayText(MainWindow::publisherText), "Orbx");
 
     EXPECT_EQ(info.name, "London Heathrow");
     EXPECT_EQ(info.publisher, "Orbx");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/geodesy.h"
+#include "refdata/dbase.h"
 
 namespace {
 
@@ -118,4 +119,24 @@ TEST(StandsTest, MarkOptionSlotRecordsTheCoupledCallsign)
     EXPECT_EQ(stand.options[0].halfHours.count(), 3u);
     EXPECT_FALSE(stand.markOptionSlot(gf_makeWeekSlot(1, 7), 0, "BAW2"));
     EXPECT_FALSE(stand.markOptionSlot(gf_makeWeekSlot(1, 7), 2, "BAW2"));
+}
+
+// Learning and reading share one rule: a registration known to the data base gives airline and
+// type from its record, its operator code winning over its airline.
+TEST(StandsTest, AddOptionTakesAirlineAndTypeFromTheDataBase)
+{
+    gf_clearDbase();
+    g_dbRecords["D-AIBL"] = DbRecord{"DLH", "A319", "CLH", false};
+    g_dbRecords["G-EUUA"] = DbRecord{"BAW", "A319", "", false};
+    Stand stand("A1", {}, {51, 0, 0}, 30, false, false, false);
+    stand.addOption("XXX", "B744", false, gf_makeWeekSlot(1, 5), "CLH1", "D-AIBL");
+    stand.addOption("XXX", "B744", true, gf_makeWeekSlot(1, 5), "BAW1", "G-EUUA");
+    stand.addOption("UAL", "B763", false, gf_makeWeekSlot(1, 5), "UAL1", "N12345");
+    stand.addOption("EZY", "A320", false, gf_makeWeekSlot(1, 5), "EZY1", "");
+    gf_clearDbase();
+    ASSERT_EQ(stand.options.size(), 4u);
+    EXPECT_EQ(stand.options[0].airline + " " + stand.options[0].type, "CLH A319") << "the operator wins";
+    EXPECT_EQ(stand.options[1].airline + " " + stand.options[1].type, "BAW A319");
+    EXPECT_EQ(stand.options[2].airline + " " + stand.options[2].type, "UAL B763") << "unknown registration";
+    EXPECT_EQ(stand.options[3].airline + " " + stand.options[3].type, "EZY A320") << "no registration";
 }
