@@ -5,16 +5,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include <unistd.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "loopbackServer.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int) { g_stop = 1; }
 
 void usage()
 {
@@ -63,17 +62,23 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    // SIGINT and SIGTERM are blocked in every thread and taken by sigwait below: a signal that
+    // arrives before the wait still ends the server (a flag tested before pause() can miss it).
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     httpserver::LoopbackServer server(root, static_cast<uint16_t>(port));
     for (const auto& [path, behaviour] : behaviours) server.setBehaviour(path, behaviour);
     if (!server.start()) {
         std::cerr << "corvane-httpserver: cannot listen on 127.0.0.1:" << port << ": " << server.error() << "\n";
         return 1;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     std::cout << server.baseUrl() << std::endl;
     std::cerr << "corvane-httpserver: serving " << root << " at " << server.baseUrl() << std::endl;
-    while (!g_stop) ::pause();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     server.stop();
     return 0;
 }
