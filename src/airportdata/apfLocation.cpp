@@ -289,18 +289,21 @@ double gf_readDestApfForClosestStand(const std::string& icao, const LatLon& posi
         if (path.empty())
             return 100;
         fs::path file = path;
-        const fs::path downloaded = "airport.xml";
-        if (!gf_isLocalApfPath(path)) {
-            if (!lf_downloadApf(path, downloaded).empty())
+        const bool download = !gf_isLocalApfPath(path);
+        if (download) {
+            file = "airport.xml";
+            if (!lf_downloadApf(path, file).empty())
                 return 100;
-            file = downloaded;
         }
         pugi::xml_document document;
         pugi::xml_node parkPositions;
         if (document.load_file(file.c_str()))
             parkPositions = document.child("parkpositions");
         if (!parkPositions) {
-            gf_removeIfExists(downloaded);
+            // Only a copy this lookup downloaded is removed: a local airport file that does not
+            // load says nothing about an "airport.xml" in the program folder.
+            if (download)
+                gf_removeIfExists(file);
             return 100;
         }
         double best = 100;

@@ -163,6 +163,11 @@ TEST_F(ApfLocationTest, ClosestStandOfTheDestination)
     served["http://127.0.0.1:1/corv/MSFS/archive/stock/EDDF.xml"] = "not xml <";
     EXPECT_EQ(gf_readDestApfForClosestStand("EDDF", {50.0, 8.5}, id), 100);
     EXPECT_FALSE(std::filesystem::exists("airport.xml")) << "an unreadable download is removed";
+
+    writeFile("airport.xml", "a file of the user's");
+    writeFile("airports/my_thirdparty/LEMD.xml", "not xml <");
+    EXPECT_EQ(gf_readDestApfForClosestStand("LEMD", {40.5, -3.6}, id), 100);
+    EXPECT_EQ(readFile("airport.xml"), "a file of the user's") << "an unreadable local file removes nothing else";
 }
 
 TEST_F(ApfLocationTest, OfflineLearningAndPublisherNotes)
