@@ -16,6 +16,10 @@
 namespace platform {
 namespace {
 
+// The connection opened by the probe, handed to FLTK: closing it would let a server without
+// other clients reset, and FLTK's own connection could then fail (FLTK ends the process).
+Display* g_probedDisplay = nullptr;
+
 Fl_Color flColour(Colour colour)
 {
     return fl_rgb_color(redOf(colour), greenOf(colour), blueOf(colour));
@@ -133,7 +137,11 @@ private:
 
 class FltkBackend final : public WindowBackendImpl {
 public:
-    FltkBackend() { Fl::lock(); }   // enables Fl::awake from other threads
+    FltkBackend()
+    {
+        if (fl_display == nullptr && gf_fltkDisplayAvailable()) fl_open_display(g_probedDisplay);
+        Fl::lock();   // enables Fl::awake from other threads
+    }
     WindowBackend kind() const override { return WindowBackend::fltk; }
 
     void createTopLevel(Window& window, std::string_view title) override
@@ -273,10 +281,8 @@ std::unique_ptr<WindowBackendImpl> gf_makeFltkBackend()
 
 bool gf_fltkDisplayAvailable()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
+    if (g_probedDisplay == nullptr && fl_display == nullptr) g_probedDisplay = XOpenDisplay(nullptr);
+    return g_probedDisplay != nullptr || fl_display != nullptr;
 }
 
 } // namespace platform

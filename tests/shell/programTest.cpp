@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -266,30 +267,36 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
 namespace {
 
 // A virtual X server for the real-window backend; skipped where Xvfb is not installed.
+// Xvfb picks a free display itself and writes its number once it accepts clients.
 class VirtualDisplay {
 public:
     VirtualDisplay()
     {
         if (!fs::exists("/usr/bin/Xvfb")) return;
-        const int number = 90 + static_cast<int>(::getpid() % 400);
-        m_name = ":" + std::to_string(number);
-        std::string program = "/usr/bin/Xvfb";
-        std::string screen = "-screen";
-        std::string screenNumber = "0";
-        std::string size = "1280x1024x24";
-        std::string noTcp = "-nolisten";
-        std::string tcp = "tcp";
-        char* argv[] = {program.data(), m_name.data(), screen.data(), screenNumber.data(), size.data(),
-                        noTcp.data(), tcp.data(), nullptr};
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int i = 0; i < 300 && m_pid > 0 && !fs::exists(socket); ++i) std::this_thread::sleep_for(10ms);
-        m_ready = m_pid > 0 && fs::exists(socket);
+        ::close(ready[1]);
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        while (m_pid > 0 && ::poll(&wait, 1, 10000) == 1) {
+            char c;
+            if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number.push_back(c);
+        }
+        ::close(ready[0]);
+        if (!number.empty()) m_name = ":" + number;
     }
     ~VirtualDisplay()
     {
@@ -299,12 +306,11 @@ public:
             ::waitpid(m_pid, &status, 0);
         }
     }
-    bool ready() const { return m_ready; }
+    bool ready() const { return !m_name.empty(); }
     const std::string& name() const { return m_name; }
 
 private:
     pid_t m_pid = -1;
-    bool m_ready = false;
     std::string m_name;
 };
 
