@@ -20,23 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void lf_show(Parameter& setting)
-{
-    if (const auto& show = gf_apfControlHooks().showInControl)
-        show(setting);
-}
-
-void lf_enable(Parameter& control, bool enabled)
-{
-    if (const auto& enable = gf_apfControlHooks().enableControl)
-        enable(control, enabled);
-}
-
 void lf_applyBool(const pugi::xml_document& document, BoolParameter& setting)
 {
     if (const auto value = lf_readBoolParameter(document, setting.name)) {
         setting.current = *value;
-        lf_show(setting);
+        gf_showInControl(setting);
         gf_logIndented(qel::format("{:24}: {}", setting.name, *value ? "true" : "false"));
     }
 }
@@ -64,33 +52,33 @@ void lf_applySettings(const pugi::xml_document& document)
     } else {
         MAX_LIVE.current = -1;
     }
-    lf_show(MAX_LIVE);
+    gf_showInControl(MAX_LIVE);
 
     if (const auto range = lf_readIntParameter(document, LATERAL_RANGE.name)) {
         const int32_t radius = LATERAL_RANGE.clamp(*range);
         gf_setTrafficRadius(radius);
-        lf_show(LATERAL_RANGE);
-        lf_enable(LATERAL_RANGE, true);
+        gf_showInControl(LATERAL_RANGE);
+        gf_enableControl(LATERAL_RANGE, true);
         gf_logIndented(qel::format("{:24}: {}", LATERAL_RANGE.name, radius));
     }
 
     if (const auto autoRange = lf_readBoolParameter(document, AUTO_RANGE.name)) {
         AUTO_RANGE.current = *autoRange;
-        lf_show(AUTO_RANGE);
+        gf_showInControl(AUTO_RANGE);
         gf_logIndented(qel::format("{:24}: {}", AUTO_RANGE.name, *autoRange ? "true" : "false"));
         const ApfControlHooks& hooks = gf_apfControlHooks();
-        lf_enable(LATERAL_RANGE, false);
+        gf_enableControl(LATERAL_RANGE, false);
         if (*autoRange) {
             if (hooks.setManualLateralRange)
                 hooks.setManualLateralRange(LATERAL_RANGE.current);
             if (hooks.autoRange)
                 hooks.autoRange();
         } else {
-            lf_enable(LATERAL_RANGE, true);
+            gf_enableControl(LATERAL_RANGE, true);
             gf_setTrafficRadius(hooks.manualLateralRange ? hooks.manualLateralRange() : LATERAL_RANGE.current.load());
             gf_clearStatus();
         }
-        lf_show(LATERAL_RANGE);
+        gf_showInControl(LATERAL_RANGE);
         g_autoRangeTen = AUTO_RANGE.current && g_trafficRadiusNm == 10.0;
     }
 
@@ -104,7 +92,7 @@ void lf_applySettings(const pugi::xml_document& document)
     } else {
         parking_percentage.current = 30;
     }
-    lf_show(parking_percentage);
+    gf_showInControl(parking_percentage);
 
     lf_applyBool(document, INITIAL_LOAD_ONLY);
 
@@ -190,7 +178,7 @@ void lf_setMaxFit(int32_t value)
     MAX_FIT.current = MAX_FIT.clamp(value);
     const float hours = static_cast<float>(MAX_FIT.current) * 0.5f + 0.5f;
     MAX_FIT_FL.current = hours;
-    lf_show(MAX_FIT_FL);
+    gf_showInControl(MAX_FIT_FL);
     gf_logIndented(qel::format("{:24}: {} (max number of half hours, is {} hrs decimal)", "MAX_FIT",
                                MAX_FIT.current.load(), gf_floatText(hours)));
 }

@@ -42,6 +42,18 @@ const ApfControlHooks& gf_apfControlHooks()
     return s_controlHooks;
 }
 
+void gf_showInControl(Parameter& setting)
+{
+    if (s_controlHooks.showInControl)
+        s_controlHooks.showInControl(setting);
+}
+
+void gf_enableControl(Parameter& control, bool enabled)
+{
+    if (s_controlHooks.enableControl)
+        s_controlHooks.enableControl(control, enabled);
+}
+
 std::optional<bool> lf_readBoolParameter(const pugi::xml_document& document, const std::string& key)
 {
     const pugi::xml_node node = lf_parameterNode(document, key);
@@ -178,10 +190,8 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
             gf_log("A handmade airport file overruled the archived file!");
     } else {
         parking_percentage.current = 30;
-        if (s_controlHooks.enableControl)
-            s_controlHooks.enableControl(parking_percentage, false);
-        if (s_controlHooks.showInControl)
-            s_controlHooks.showInControl(parking_percentage);
+        gf_enableControl(parking_percentage, false);
+        gf_showInControl(parking_percentage);
         gf_logIndented(qel::format("{:24}: {}%", "parking_percentage", 30));
     }
 
@@ -208,8 +218,7 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
     gf_invalidatePanel(g_parkingPanel);
 
     g_staticParkingActive = true;
-    if (s_controlHooks.enableControl)
-        s_controlHooks.enableControl(FLUSH_STATIC_BUTTON, true);
+    gf_enableControl(FLUSH_STATIC_BUTTON, true);
     g_apfParametersChanged = false;
     gf_setParkElevation(info.altitude);
     return standCount > 0 ? std::string() : std::string("no stands found");

@@ -61,3 +61,6 @@ struct ApfControlHooks {
 };
 void gf_setApfControlHooks(ApfControlHooks hooks);
 const ApfControlHooks& gf_apfControlHooks();
+// Through the installed hooks; nothing happens while a hook is empty.
+void gf_showInControl(Parameter& setting);
+void gf_enableControl(Parameter& control, bool enabled);

@@ -47,9 +47,16 @@ TEST_F(ApfReaderTest, ReadsAnArchivedFileWithoutLearnedFile)
     parking_percentage.current = 55;
     s_invalidated.clear();
     gf_setInvalidateHook([](const platform::Rect& rect) { s_invalidated.push_back(rect); });
+    std::vector<std::string> controls;
+    gf_setApfControlHooks({.showInControl = [&](Parameter& setting) { controls.push_back("show " + setting.name); },
+                           .enableControl = [&](Parameter& control, bool enabled) {
+                               controls.push_back((enabled ? "enable " : "disable ") + control.name);
+                           }});
     const std::string error = read("airports/my_thirdparty/EGLL.xml");
     gf_setInvalidateHook(nullptr);
     EXPECT_EQ(error, "");
+    EXPECT_EQ(controls, (std::vector<std::string>{"disable parking_percentage", "show parking_percentage",
+                                                  "enable " + FLUSH_STATIC_BUTTON.name}));
     ASSERT_FALSE(s_invalidated.empty());
     for (const platform::Rect& rect : s_invalidated)
         EXPECT_EQ(rect, g_parkingPanel) << "the file's values are shown in the parking panel only";
