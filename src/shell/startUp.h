@@ -1,6 +1,10 @@
 #pragma once
 // The start-up thread of each traffic run.
+#include <filesystem>
 #include <thread>
+
+// The AIG registration codes file that the start-up fetches and reads.
+inline const std::filesystem::path g_aigRegcodesFileName{"AIG-regcodes.xml"};
 
 extern std::jthread g_startUpThread;
 extern std::jthread g_simClientThread;
