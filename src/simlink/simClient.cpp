@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <optional>
 
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -13,6 +14,7 @@
 #include "core/settings.h"
 #include "core/status.h"
 #include "core/timeText.h"
+#include "platform/timer.h"
 #include "simlink/commandQueues.h"
 #include "simlink/hooks.h"
 #include "simlink/ids.h"
@@ -28,13 +30,11 @@ std::atomic<bool> g_simRequestError{false};
 std::atomic<uint32_t> g_userObjectId{INITIAL_USER_OBJECT_ID};
 std::vector<uint32_t> g_justAddedIds;
 std::jthread g_simClientThread;
+SimClientTimes g_simClientTimes;
 
 namespace {
 
 constexpr int FRAMES_PER_RATE_SAMPLE = 30;
-// Consecutive failed dispatch calls (one a millisecond) after which the simulator counts as gone.
-constexpr int DEAD_DISPATCH_CALLS = 1000;
-constexpr auto OPEN_RETRY = std::chrono::seconds(1);
 constexpr auto DISPATCH_PERIOD = std::chrono::milliseconds(1);
 constexpr int FLIGHT_LOADED_RESTART_SECONDS = 45;
 constexpr uint32_t OBJECT_TYPE_AIRCRAFT = static_cast<uint32_t>(simc::ObjectType::Aircraft);
@@ -232,20 +232,35 @@ void lf_endOnStop() {
 
 enum class Connected { Stopped, Ended };
 
-// Dispatches every millisecond until a stop request or a dead connection.
+// The system timer at 1 ms while connected, restored on every way out of the dispatch loop.
+struct FineTimerPeriod {
+    FineTimerPeriod() { platform::gf_beginTimerPeriod(1); }
+    ~FineTimerPeriod() { platform::gf_endTimerPeriod(1); }
+    FineTimerPeriod(const FineTimerPeriod&) = delete;
+    FineTimerPeriod& operator=(const FineTimerPeriod&) = delete;
+};
+
+// Dispatches every millisecond until a stop request or a dead connection: dispatch failing without
+// a break for g_simClientTimes.deadDispatch (measured on the steady clock, so a loaded machine
+// whose sleeps overrun does not stretch it).
 Connected lf_dispatchLoop(const std::stop_token& stop, const simc::Handle& handle) {
-    int failedCalls = 0;
+    const FineTimerPeriod fineTimer;
+    const auto deadAfter = g_simClientTimes.deadDispatch;
+    std::optional<std::chrono::steady_clock::time_point> failingSince;
     for (;;) {
         if (stop.stop_requested()) return Connected::Stopped;
         const simc::Result r = simc::callDispatch(handle, lf_dispatchProc, nullptr);
         lf_rethrowDispatchError();
+        const auto now = std::chrono::steady_clock::now();
         if (simc::succeeded(r)) {
-            failedCalls = 0;
-        } else if (++failedCalls >= DEAD_DISPATCH_CALLS) {
+            failingSince.reset();
+        } else if (!failingSince) {
+            failingSince = now;
+        } else if (now - *failingSince >= deadAfter) {
             gf_logWarning("SimConnect dispatch keeps failing, the simulator has gone");
             return Connected::Ended;
         }
-        std::this_thread::sleep_until(std::chrono::steady_clock::now() + DISPATCH_PERIOD);
+        std::this_thread::sleep_until(now + DISPATCH_PERIOD);
     }
 }
 
@@ -301,7 +316,7 @@ void SimClient(std::stop_token stop) {
             simc::Handle handle;
             if (!simc::succeeded(simc::open(handle, SIM_APPLICATION_NAME))) {
                 std::unique_lock lock(waitMutex);
-                waitForRetry.wait_for(lock, stop, OPEN_RETRY, [] { return false; });
+                waitForRetry.wait_for(lock, stop, g_simClientTimes.openRetry, [] { return false; });
                 continue;
             }
             {

@@ -2,6 +2,7 @@
 // The simulator link's thread: owns the one connection of a run, opens it (retrying every second),
 // registers the definitions, dispatches every millisecond and handles every message.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stop_token>
 #include <thread>
@@ -27,6 +28,14 @@ extern std::vector<uint32_t> g_justAddedIds;
 extern std::jthread g_simClientThread;
 
 inline constexpr const char* SIM_APPLICATION_NAME = "Corvane";
+
+// The link's waits: between two open attempts, and how long dispatch may keep failing before the
+// simulator counts as gone. Tests shorten them; set before the link's thread starts.
+struct SimClientTimes {
+    std::chrono::milliseconds openRetry{1000};
+    std::chrono::milliseconds deadDispatch{1000};
+};
+extern SimClientTimes g_simClientTimes;
 
 // The thread body.
 void SimClient(std::stop_token stop);

@@ -59,44 +59,60 @@ TEST_P(OpenTest, IdentifiesTheSimulatorOrRefusesIt) {
 INSTANTIATE_TEST_SUITE_P(Names, OpenTest, ::testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SimLinkTest, WaitsForTheSimulatorAndRetriesEverySecond) {
+TEST_F(SimLinkTest, WaitsForTheSimulatorAndRetriesTheOpen) {
     simc::Simulator::uninstall();
     gf_startSimClient();
     ASSERT_TRUE(waitFor([] { return gf_displayText(MainWindow::statusText) == "Waiting for MSFS 2024 ..."; }));
     simc::Simulator::install(m_sim);
-    ASSERT_TRUE(waitFor([&] { return m_sim->openConnections() == 1; }, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(waitFor([&] { return m_sim->openConnections() == 1; }));
+    ASSERT_TRUE(m_sim->waitIdle());
+    EXPECT_EQ(gf_displayText(MainWindow::statusText), "");  // the OPEN message removed the waiting text
+    const std::vector<std::string> calls = m_sim->callLog();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "open Corvane"), 1);
 }
 
 TEST_F(SimLinkTest, RegistersEventsDefinitionsAndClientEventsInOrder) {
     connect();
-    std::vector<std::string> calls = m_sim->callLog();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "open Corvane");
-    const std::vector<std::string> head = {"subscribe 201 Sim", "subscribe 202 ObjectAdded", "subscribe 203 ObjectRemoved",
-                                           "subscribe 205 FlightLoaded", "subscribe 204 Frame",
-                                           "define 407 TITLE |  | StringV", "define 408 ATC MODEL |  | String32",
-                                           "define 409 SIM ON GROUND | Bool | Int64",
-                                           "define 402 Plane Latitude | degree | Float64"};
-    ASSERT_GT(calls.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + head.size()), head);
-
-    auto countPrefix = [&](const std::string& prefix) {
-        return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-    };
-    EXPECT_EQ(countPrefix("define 402 "), 8);
-    EXPECT_EQ(countPrefix("define 403 "), 12);
-    EXPECT_EQ(countPrefix("define 404 "), 4);
-    EXPECT_EQ(countPrefix("define 405 "), 2);
-    EXPECT_EQ(countPrefix("define 401 "), 3);
-    EXPECT_EQ(countPrefix("map "), 17);
-    EXPECT_EQ(countPrefix("group 301 "), 16);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "group 301 220 maskable"), 0);  // mapped, not in the group
-    EXPECT_EQ(calls.back(), "priority 301 1");
-    // The client events are mapped before definition 401, and 401 before the group.
-    auto at = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) - calls.begin(); };
-    EXPECT_EQ(at("map 219 GEAR_SET") + 16, at("map 216 FREEZE_ATTITUDE_SET"));
-    EXPECT_LT(at("map 216 FREEZE_ATTITUDE_SET"), at("define 401 SPOILERS HANDLE POSITION | percent | Float64"));
-    EXPECT_EQ(at("group 301 207 maskable") + 15, at("group 301 216 maskable"));
+    // The whole registration, written out from the program's tables of ids, datums, units and
+    // types, so that a wrong order, name, unit or type shows as one differing line.
+    std::vector<std::string> expected = {"open Corvane",
+                                         "subscribe 201 Sim",
+                                         "subscribe 202 ObjectAdded",
+                                         "subscribe 203 ObjectRemoved",
+                                         "subscribe 205 FlightLoaded",
+                                         "subscribe 204 Frame",
+                                         "define 407 TITLE |  | StringV",
+                                         "define 408 ATC MODEL |  | String32",
+                                         "define 409 SIM ON GROUND | Bool | Int64"};
+    const char* position[] = {"Plane Latitude | degree",  "Plane Longitude | degree",
+                              "Plane Pitch degrees | radians", "Plane Bank degrees | radians",
+                              "Plane Heading degrees true | radians", "Plane Altitude | feet"};
+    for (const char* datum : position) expected.push_back(std::string("define 402 ") + datum + " | Float64");
+    expected.push_back("define 402 Vertical Speed | feet per second | Float64");
+    expected.push_back("define 402 Airspeed True | knots | Float64");
+    for (const char* datum : position) expected.push_back(std::string("define 403 ") + datum + " | Float64");
+    for (const char* line : {"define 403 Plane Alt Above Ground | feet | Float64", "define 403 Ground Velocity | knots | Float64",
+                             "define 403 ZULU TIME | Seconds | Int64", "define 403 ZULU DAY OF YEAR | Number | Int64",
+                             "define 403 ZULU YEAR | Number | Int64", "define 403 LIGHT STATES | Mask | Int64",
+                             "define 405 Static CG to Ground | feet | Float64", "define 405 Static Pitch | radians | Float64",
+                             "define 404 Plane Alt Above Ground | feet | Float64", "define 404 Ground Altitude | feet | Float64",
+                             "define 404 SIM ON GROUND | Bool | Int64", "define 404 ATC ID |  | String32"})
+        expected.push_back(line);
+    for (const char* line :
+         {"map 219 GEAR_SET", "map 220 ENGINE_AUTO_START", "map 221 ENGINE_AUTO_SHUTDOWN", "map 222 THROTTLE_SET",
+          "map 217 FLAPS_SET", "map 218 SPOILERS_SET", "map 207 NAV_LIGHTS_SET", "map 206 BEACON_LIGHTS_SET",
+          "map 210 LANDING_LIGHTS_SET", "map 208 TAXI_LIGHTS_SET", "map 209 STROBES_SET", "map 212 LOGO_LIGHTS_SET",
+          "map 211 CABIN_LIGHTS_SET", "map 213 ALL_LIGHTS_TOGGLE", "map 214 FREEZE_LATITUDE_LONGITUDE_SET",
+          "map 215 FREEZE_ALTITUDE_SET", "map 216 FREEZE_ATTITUDE_SET",
+          "define 401 SPOILERS HANDLE POSITION | percent | Float64",
+          "define 401 GENERAL ENG THROTTLE LEVER POSITION:1 | percent | Float64",
+          "define 401 GENERAL ENG THROTTLE LEVER POSITION:2 | percent | Float64"})
+        expected.push_back(line);
+    // ENGINE_AUTO_START (220) is mapped but not a member of the group.
+    for (int event : {207, 206, 210, 208, 209, 212, 211, 213, 217, 218, 219, 221, 222, 214, 215, 216})
+        expected.push_back(qel::format("group 301 {} maskable", event));
+    expected.push_back("priority 301 1");
+    EXPECT_EQ(m_sim->callLog(), expected);
 }
 
 TEST_F(SimLinkTest, StopFlushesRemovalsAndClosesTheConnection) {
@@ -109,13 +125,10 @@ TEST_F(SimLinkTest, StopFlushesRemovalsAndClosesTheConnection) {
     gf_stopSimClient();
     EXPECT_FALSE(m_sim->object(other).has_value());
     EXPECT_EQ(m_sim->openConnections(), 0u);
-    const std::vector<std::string> calls = m_sim->callLog();
-    ASSERT_EQ(calls.size(), 14u);
-    EXPECT_EQ(calls[0], "clear 407");
-    EXPECT_EQ(calls[7], "clear 405");
-    EXPECT_EQ(calls[8], "unsubscribe 201");
-    EXPECT_EQ(calls[12], "unsubscribe 205");
-    EXPECT_EQ(calls[13], "close");
+    EXPECT_EQ(m_sim->callLog(),
+              (std::vector<std::string>{"clear 407", "clear 408", "clear 409", "clear 402", "clear 403", "clear 401",
+                                        "clear 404", "clear 405", "unsubscribe 201", "unsubscribe 202",
+                                        "unsubscribe 203", "unsubscribe 204", "unsubscribe 205", "close"}));
     EXPECT_TRUE(exits().empty());
     // A new run connects again, with one connection only.
     connect();
@@ -126,7 +139,8 @@ TEST_F(SimLinkTest, SimulatorClosedEndsTheRunWithSimWasClosed) {
     connect();
     flightRunning();
     m_sim->close();
-    ASSERT_TRUE(waitFor([&] { return !exits().empty(); }, std::chrono::milliseconds(4000)));
+    // QUIT alone keeps the link; only dispatch failing for the whole dead period ends it.
+    ASSERT_TRUE(waitFor([&] { return !exits().empty(); }));
     g_simClientThread.join();
     EXPECT_EQ(exits()[0].reason, ExitReason::SIM_WAS_CLOSED);
     EXPECT_EQ(exits()[0].countdown, 0);

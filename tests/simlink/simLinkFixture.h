@@ -72,6 +72,8 @@ protected:
             m_exits.push_back({reason, countdown});
         });
         g_simLinkHooks = SimLinkHooks{};
+        // Short waits keep the retry and the closed-simulator tests fast and free of load timing.
+        g_simClientTimes = SimClientTimes{std::chrono::milliseconds(20), std::chrono::milliseconds(50)};
         m_sim = std::make_shared<simc::Simulator>(config);
         m_sim->setInstalledTitles({"Airbus A320 Lufthansa", "Boeing 737-800 Ryanair"});
         m_sim->placeUserOnStand(50.0333, 8.5706, 1.0);
@@ -85,6 +87,7 @@ protected:
         simc::Simulator::uninstall();
         gf_setExitHandler(nullptr);
         g_simLinkHooks = SimLinkHooks{};
+        g_simClientTimes = SimClientTimes{};
         gf_closeLog();
     }
 
