@@ -22,7 +22,8 @@ function(corvane_subsystem name)
       target_link_libraries(corvane_tests_${name} PRIVATE corvane_${name} corvane_testsupport ${ARG_TEST_DEPS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       gtest_discover_tests(corvane_tests_${name} DISCOVERY_TIMEOUT 60
-                           PROPERTIES ENVIRONMENT "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};CORVANE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                           PROPERTIES ENVIRONMENT "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                                      ENVIRONMENT_MODIFICATION "CORVANE_BINARY_DIR=set:${CMAKE_BINARY_DIR}")
     endif()
   endif()
 endfunction()
