@@ -144,8 +144,9 @@ struct RecvSimObjectData {
     uint32_t entryNumber;  // 1-based, for answers by type
     uint32_t outOf;        // number of entries of the answer
     uint32_t defineCount;
-    uint32_t reserved;     // keeps the record 8-byte aligned
 };
+// The record starts 8-byte aligned within a message (messages themselves are allocated aligned).
+static_assert(sizeof(RecvSimObjectData) % 8 == 0);
 
 struct RecvAssignedObjectId {
     RecvHeader header;

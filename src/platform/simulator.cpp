@@ -681,7 +681,9 @@ void Simulator::writeTraceJsonLines(const std::filesystem::path& path) const {
             j["longitude"] = e.longitude;
             j["altitude"] = e.altitude;
         }
-        out << j.dump() << '\n';
+        // Texts come from clients (tail numbers are callsigns from outside): a byte that is no
+        // UTF-8 is written as U+FFFD instead of ending the whole trace with an exception.
+        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
 }
 

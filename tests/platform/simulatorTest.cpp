@@ -170,6 +170,18 @@ TEST_F(SimulatorTest, TraceIsWrittenAsJsonLines) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
 }
 
+TEST_F(SimulatorTest, TraceWithBytesThatAreNoUtf8IsStillWritten) {
+    // Tail numbers come from outside (callsigns of the traffic feed); one bad byte must not cost the trace.
+    simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HB\xFF" "C", init, 4);
+    m_sim->loadFlight("y.FLT");
+    TempDir dir;
+    ASSERT_NO_THROW(m_sim->writeTraceJsonLines(dir / "trace.jsonl"));
+    const std::string text = readFile(dir / "trace.jsonl");
+    EXPECT_NE(text.find("\"text\":\"Cessna 172 | HB\xEF\xBF\xBD" "C\""), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
 TEST_F(SimulatorTest, UserFliesAlongItsPath) {
     m_sim->flyUserAlong({{47.0, 8.0, 3000}, {47.5, 8.0, 5000}}, 360);  // 30 nm at 6 nm a minute
     m_sim->runSeconds(150);
