@@ -205,11 +205,7 @@ PendingCreation lf_takePending(std::size_t index) {
 
 // --- requests of other threads ---
 
-namespace {
-
-// One request under the mutex; a failure is logged with its warning and counted.
-template <typename Call>
-bool lf_request(const char* warning, Call&& call) {
+bool lf_request(const char* warning, const std::function<simc::Result()>& call) {
     if (g_simRequestError.load()) return false;
     simc::Result r;
     {
@@ -221,8 +217,6 @@ bool lf_request(const char* warning, Call&& call) {
     gf_simRequestFailed();
     return false;
 }
-
-}  // namespace
 
 bool gf_requestAiInRange() {
     return lf_request("SimConnect request ac within range fails", [] {

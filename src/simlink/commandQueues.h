@@ -6,6 +6,7 @@
 // g_simConnectMutex also guards every simulator call made outside the link's thread: the request
 // helpers at the end of this header take it themselves (call them without holding it).
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,6 +92,9 @@ void gf_resetCommandQueues();
 bool gf_requestAiInRange();                   // the range list of AI aircraft (every 20 AI steps)
 bool gf_requestStaticCg(uint32_t objectId);   // static CG of a new AI object
 bool gf_requestUserOnGroundEverySecond();     // once per connection, at the start of a run
+// The one form of such a request: nothing while g_simRequestError is set (false); otherwise the call
+// under g_simConnectMutex, and a failure logged with its warning and counted (false).
+bool lf_request(const char* warning, const std::function<simc::Result()>& call);
 // Sent at once, not through the queue (results only; the callers log as they need).
 bool gf_transmitClientEventNow(uint32_t objectId, uint32_t eventId, uint32_t data);
 bool gf_setControlsOnObject(uint32_t objectId, const ControlsData& controls);

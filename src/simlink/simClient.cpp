@@ -112,12 +112,8 @@ void lf_onException(const simc::RecvException& e) {
             if (g_pendingCreations[i].packetId != e.sendId) continue;
             const PendingCreation failed = lf_takePending(i);
             gf_log(qel::format("! SimConnect: creation of {} (hexid {}) failed", failed.callsign, failed.hexid));
-            if (failed.hexid != 0) {
-                SimNotification n;
-                n.kind = SimNotificationKind::CreationFailed;
-                n.code = failed.hexid;
-                gf_postSimNotification(n);
-            }
+            if (failed.hexid != 0)
+                gf_postSimNotification({.code = failed.hexid, .kind = SimNotificationKind::CreationFailed});
             break;
         }
         break;
@@ -146,10 +142,7 @@ void lf_onAddRemove(const simc::RecvEventObjectAddRemove& e) {
     } else if (e.event.eventId == EVT_OBJECT_REMOVED) {
         // An object that goes before it was recognised must not stay in the list for good.
         std::erase(g_justAddedIds, objectId);
-        SimNotification n;
-        n.kind = SimNotificationKind::Removed;
-        n.objectId = objectId;
-        gf_postSimNotification(n);
+        gf_postSimNotification({.objectId = objectId, .kind = SimNotificationKind::Removed});
     }
 }
 
@@ -161,36 +154,35 @@ void lf_onFrame(const simc::RecvEventFrame& e) {
     }
 }
 
-// The message as the given record type, when the message is long enough for it.
-template <typename T>
-const T* lf_as(const simc::RecvHeader* message, uint32_t size) {
-    return size >= sizeof(T) ? reinterpret_cast<const T*>(message) : nullptr;
+// Runs the handler on the message as the given record type; a message too short for that type is
+// logged and skipped.
+template <typename T, typename Handler>
+void lf_handle(const simc::RecvHeader* message, uint32_t size, Handler&& handler) {
+    if (size < sizeof(T)) {
+        gf_log(qel::format("! SimConnect message {} too short: {} bytes", message->id, size));
+        return;
+    }
+    handler(*reinterpret_cast<const T*>(message));
 }
 
 void lf_handleMessage(const simc::RecvHeader* message, uint32_t size) {
+    using simc::RecvSimObjectData;
     switch (message->id) {
-    case simc::RECV_EXCEPTION:
-        if (auto* m = lf_as<simc::RecvException>(message, size)) lf_onException(*m);
-        break;
-    case simc::RECV_OPEN:
-        if (auto* m = lf_as<simc::RecvOpen>(message, size)) lf_onOpen(*m);
-        break;
+    case simc::RECV_EXCEPTION: lf_handle<simc::RecvException>(message, size, lf_onException); break;
+    case simc::RECV_OPEN: lf_handle<simc::RecvOpen>(message, size, lf_onOpen); break;
     case simc::RECV_QUIT: g_simRunning.store(false); break;
-    case simc::RECV_EVENT:
-        if (auto* m = lf_as<simc::RecvEvent>(message, size)) lf_onEvent(*m);
-        break;
+    case simc::RECV_EVENT: lf_handle<simc::RecvEvent>(message, size, lf_onEvent); break;
     case simc::RECV_EVENT_OBJECT_ADDREMOVE:
-        if (auto* m = lf_as<simc::RecvEventObjectAddRemove>(message, size)) lf_onAddRemove(*m);
+        lf_handle<simc::RecvEventObjectAddRemove>(message, size, lf_onAddRemove);
         break;
     case simc::RECV_EVENT_FILENAME: lf_onFlightLoaded("New file loaded"); break;
-    case simc::RECV_EVENT_FRAME:
-        if (auto* m = lf_as<simc::RecvEventFrame>(message, size)) lf_onFrame(*m);
-        break;
+    case simc::RECV_EVENT_FRAME: lf_handle<simc::RecvEventFrame>(message, size, lf_onFrame); break;
     case simc::RECV_SIMOBJECT_DATA:
-        if (auto* m = lf_as<simc::RecvSimObjectData>(message, size)) lf_onObjectData(m, size);
+        lf_handle<RecvSimObjectData>(message, size, [&](const RecvSimObjectData& m) { lf_onObjectData(&m, size); });
         break;
     case simc::RECV_SIMOBJECT_DATA_BYTYPE:
-        if (auto* m = lf_as<simc::RecvSimObjectData>(message, size)) lf_onObjectDataByType(m, size);
+        lf_handle<RecvSimObjectData>(message, size,
+                                     [&](const RecvSimObjectData& m) { lf_onObjectDataByType(&m, size); });
         break;
     case simc::RECV_ASSIGNED_OBJECT_ID:
     case 16:

@@ -174,38 +174,23 @@ std::string gf_cutUtf8(std::string_view text, std::size_t maxBytes) {
 }
 
 UserAircraftData gf_requestUserPosition() {
-    if (!g_simRequestError.load()) {
-        simc::Result r;
-        {
-            std::lock_guard lock(g_simConnectMutex);
-            r = simc::requestDataOnSimObject(g_hSimConnect, REQ_USER_POSITION, DEF_USER_AIRCRAFT, simc::USER_OBJECT,
-                                             simc::Period::Once);
-        }
-        if (!simc::succeeded(r)) {
-            gf_logWarning("SimConnect request user ac position fails");
-            gf_simRequestFailed();
-        }
-    }
+    lf_request("SimConnect request user ac position fails", [] {
+        return simc::requestDataOnSimObject(g_hSimConnect, REQ_USER_POSITION, DEF_USER_AIRCRAFT, simc::USER_OBJECT,
+                                            simc::Period::Once);
+    });
     return gf_userAircraft();
 }
 
+// Title first: the model deduction relies on the answers arriving in the order of the requests.
 void gf_requestUserAircraftInfo() {
-    simc::Result title, model;
-    {
-        std::lock_guard lock(g_simConnectMutex);
-        title = simc::requestDataOnSimObject(g_hSimConnect, REQ_USER_TITLE, DEF_TITLE, simc::USER_OBJECT,
-                                             simc::Period::Once);
-        model = simc::requestDataOnSimObject(g_hSimConnect, REQ_USER_MODEL, DEF_ATC_MODEL, simc::USER_OBJECT,
-                                             simc::Period::Once);
-    }
-    if (!simc::succeeded(title)) {
-        gf_logWarning("SimConnect request user ac title fails");
-        gf_simRequestFailed();
-    }
-    if (!simc::succeeded(model)) {
-        gf_logWarning("SimConnect reques user ac model fails");
-        gf_simRequestFailed();
-    }
+    lf_request("SimConnect request user ac title fails", [] {
+        return simc::requestDataOnSimObject(g_hSimConnect, REQ_USER_TITLE, DEF_TITLE, simc::USER_OBJECT,
+                                            simc::Period::Once);
+    });
+    lf_request("SimConnect reques user ac model fails", [] {
+        return simc::requestDataOnSimObject(g_hSimConnect, REQ_USER_MODEL, DEF_ATC_MODEL, simc::USER_OBJECT,
+                                            simc::Period::Once);
+    });
 }
 
 void lf_onObjectData(const simc::RecvSimObjectData* message, std::size_t size) {
@@ -214,12 +199,10 @@ void lf_onObjectData(const simc::RecvSimObjectData* message, std::size_t size) {
     case REQ_STATIC_CG: {
         const auto cg = gf_readStaticCg(record);
         if (!cg) return lf_logShortRecord(message->requestId, record.size());
-        SimNotification n;
-        n.kind = SimNotificationKind::StaticCg;
-        n.objectId = message->objectId;
-        n.first = cg->cgToGround;
-        n.second = cg->pitch;
-        gf_postSimNotification(n);
+        gf_postSimNotification({.objectId = message->objectId,
+                                .kind = SimNotificationKind::StaticCg,
+                                .first = cg->cgToGround,
+                                .second = cg->pitch});
         break;
     }
     case REQ_USER_TITLE: lf_onUserTitle(gf_readVariableText(record)); break;
@@ -283,15 +266,12 @@ void lf_onObjectDataByType(const simc::RecvSimObjectData* message, std::size_t s
     auto added = std::find(g_justAddedIds.begin(), g_justAddedIds.end(), objectId);
     if (added == g_justAddedIds.end()) {
         if (ground->heightAboveGround <= GROUND_DATA_MAX_AGL_FT && !ground->atcId.empty() &&
-            ground->atcId.back() != '*') {
-            SimNotification n;
-            n.kind = SimNotificationKind::GroundData;
-            n.objectId = objectId;
-            n.code = static_cast<uint32_t>(ground->onGround);
-            n.first = ground->groundAltitude;
-            n.second = ground->heightAboveGround;
-            gf_postSimNotification(n);
-        }
+            ground->atcId.back() != '*')
+            gf_postSimNotification({.objectId = objectId,
+                                    .code = static_cast<uint32_t>(ground->onGround),
+                                    .kind = SimNotificationKind::GroundData,
+                                    .first = ground->groundAltitude,
+                                    .second = ground->heightAboveGround});
         return;
     }
     *added = g_justAddedIds.back();
@@ -304,17 +284,12 @@ void lf_onObjectDataByType(const simc::RecvSimObjectData* message, std::size_t s
                                   objectId, ground->atcId));
         return;
     }
-    lf_releaseAndFreezeAi(objectId);
-    SimNotification n;
-    n.objectId = objectId;
-    n.code = hexid;
-    if (hexid <= STATIC_HEXID_LIMIT) {
-        n.kind = SimNotificationKind::StaticCreated;
-    } else {
-        n.kind = SimNotificationKind::LiveCreated;
-        n.second = ground->heightAboveGround;
-    }
-    gf_postSimNotification(n);
+    lf_releaseAndFreezeAi(objectId);  // takes and releases g_simConnectMutex: never held while posting
+    const bool statics = hexid <= STATIC_HEXID_LIMIT;
+    gf_postSimNotification({.objectId = objectId,
+                            .code = hexid,
+                            .kind = statics ? SimNotificationKind::StaticCreated : SimNotificationKind::LiveCreated,
+                            .second = statics ? 0.0 : ground->heightAboveGround});
 }
 
 void lf_onUserTitle(std::string title) {

@@ -29,7 +29,7 @@ bool gf_inNullBox(double latitude, double longitude);
 
 // Asks for a position record (answer arrives later) and returns the current one.
 UserAircraftData gf_requestUserPosition();
-// Asks for title, then ATC model.
+// Asks for title, then ATC model (nothing while g_simRequestError is set).
 void gf_requestUserAircraftInfo();
 
 // Handlers on the link's thread (exposed for tests).

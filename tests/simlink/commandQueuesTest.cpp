@@ -62,6 +62,25 @@ TEST_F(CommandsTest, CreatedObjectIsRecognisedReleasedAndFrozen) {
     EXPECT_TRUE(g_justAddedIds.empty());
 }
 
+TEST_F(CommandsTest, StaticCgAnswerIsPostedForTheObject) {
+    const uint32_t id = createAndRecognise("DLH8", 0x3C0008);
+    ASSERT_NE(id, 0u);
+    {
+        std::lock_guard lock(g_simNotificationMutex);
+        g_simNotifications.clear();
+    }
+    ASSERT_TRUE(gf_requestStaticCg(id));
+    frames(1);
+    const simc::SimObject object = *m_sim->object(id);
+    std::vector<SimNotification> posted = notifications();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, SimNotificationKind::StaticCg);
+    EXPECT_EQ(posted[0].objectId, id);
+    EXPECT_EQ(posted[0].code, 0u);
+    EXPECT_DOUBLE_EQ(posted[0].first, object.staticCgToGround);
+    EXPECT_DOUBLE_EQ(posted[0].second, object.staticPitch);
+}
+
 TEST_F(CommandsTest, StaticAircraftIsReportedAsStatic) {
     const uint32_t id = createAndRecognise("EWG7*", 17);
     ASSERT_NE(id, 0u);

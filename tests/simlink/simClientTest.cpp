@@ -265,6 +265,8 @@ TEST_F(DispatchTest, ShortMessagesAreSkipped) {
     lf_dispatchProc(nullptr, 0, nullptr);
     EXPECT_FALSE(MainWindow::simConnected.load());
     lf_rethrowDispatchError();
+    // Bad input is logged, not dropped unseen.
+    EXPECT_NE(log().find("! SimConnect message 2 too short: 12 bytes\r\n"), std::string::npos) << log();
 }
 
 TEST(SimulatorNameFilter, KeepsLettersDigitsAndBlanksOnly) {
