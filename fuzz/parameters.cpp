@@ -13,23 +13,27 @@
 
 namespace {
 
-struct Snapshot {
-    std::vector<bool> bools;
-    std::vector<int32_t> ints;
-    std::vector<std::string> strings;
-    bool operator==(const Snapshot&) const = default;
-};
+// "name=value" of every kept setting, in list order.
+using Snapshot = std::vector<std::string>;
 
 Snapshot lf_snapshot(const ParameterLists& lists)
 {
     Snapshot s;
-    for (BoolParameter* p : lists.bools) s.bools.push_back(p->current);
-    for (CheckBoxParameter* p : lists.checkBoxes) s.bools.push_back(p->current);
-    for (IntParameter* p : lists.ints) s.ints.push_back(p->current);
-    for (IntEditParameter* p : lists.intEdits) s.ints.push_back(p->current);
-    for (StringParameter* p : lists.strings) s.strings.push_back(p->get());
-    for (TextParameter* p : lists.texts) s.strings.push_back(p->get());
+    auto add = [&s](const Parameter& p, const std::string& value) { s.push_back(p.name + "=" + value); };
+    for (BoolParameter* p : lists.bools) add(*p, p->valueText());
+    for (CheckBoxParameter* p : lists.checkBoxes) add(*p, p->valueText());
+    for (IntParameter* p : lists.ints) add(*p, p->valueText());
+    for (IntEditParameter* p : lists.intEdits) add(*p, p->valueText());
+    for (StringParameter* p : lists.strings) add(*p, p->get());
+    for (TextParameter* p : lists.texts) add(*p, p->get());
     return s;
+}
+
+std::string lf_difference(const Snapshot& a, const Snapshot& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return qel::format("first read {}, second read {}", a[i], b[i]);
+    return "";
 }
 
 void lf_checkRanges(const ParameterLists& lists)
@@ -65,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     gf_readParameters(lists);
     lf_checkRanges(lists);
-    FUZZ_CHECK_MSG(lf_snapshot(lists) == first, "a second read of the rewritten file changed a setting");
+    const Snapshot second = lf_snapshot(lists);
+    FUZZ_CHECK_MSG(second == first, lf_difference(first, second));
     FUZZ_CHECK_MSG(fuzz::readWhole(g_parametersPath) == written, "a second read rewrote the file differently");
     return 0;
 }

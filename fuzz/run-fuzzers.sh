@@ -7,7 +7,8 @@
 # SECONDS per target (default 60; 0 only builds); TARGETs are the input names (traffic, weather, zip, ...;
 # default: all). Each run starts from fuzz/corpus/<target>/ and fuzz/regressions/<target>/ and
 # grows its own corpus in build-fuzz-clang/corpus/<target>/; crashing or invariant-breaking inputs
-# land in build-fuzz-clang/findings/<target>/. Minimise one with
+# land in build-fuzz-clang/findings/<target>/. fuzz/dict/<target>.dict, when there, gives the
+# format's words. Minimise one with
 #   build-fuzz-clang/fuzz/fuzz_<target> -minimize_crash=1 -runs=20000 <input>
 # and keep it as fuzz/regressions/<target>/<what-it-shows> (fuzz/pending/<target>/ until fixed).
 set -eu
@@ -49,9 +50,11 @@ for t in $targets; do
     for d in "$source_dir/fuzz/corpus/$t" "$source_dir/fuzz/regressions/$t"; do
         [ -d "$d" ] && seeds="$seeds $d"
     done
+    dict=""
+    [ -f "$source_dir/fuzz/dict/$t.dict" ] && dict="-dict=$source_dir/fuzz/dict/$t.dict"
     echo "=== $t: ${seconds}s"
     # shellcheck disable=SC2086
-    if ! "$build_dir/fuzz/fuzz_$t" "$corpus" $seeds -max_total_time="$seconds" -max_len="$(max_len "$t")" \
+    if ! "$build_dir/fuzz/fuzz_$t" "$corpus" $seeds $dict -max_total_time="$seconds" -max_len="$(max_len "$t")" \
             -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
             >"$build_dir/findings/$t.log" 2>&1; then
         failed="$failed $t"
