@@ -760,6 +760,16 @@ Result Simulator::clientSubscribe(Connection& c, uint32_t eventId, std::string_v
     if (!s) return FAIL;
     s->subscriptions[eventId] = std::string(name);
     m->callLog.push_back("subscribe " + std::to_string(eventId) + " " + std::string(name));
+    // "Sim" answers at once with the current state, so a client that connects while a flight
+    // already runs learns it without waiting for the next start or stop.
+    if (lf_sameName(name, "Sim")) {
+        auto bytes = lf_message<RecvEvent>(RECV_EVENT);
+        auto* event = lf_body<RecvEvent>(bytes);
+        event->groupId = UNUSED;
+        event->eventId = eventId;
+        event->data = m->flightRunning ? 1 : 0;
+        s->connection->post(std::move(bytes));
+    }
     return OK;
 }
 

@@ -73,11 +73,24 @@ TEST_F(SimulatorTest, OpenMessageNamesTheSimulatorAndMessagesKeepTheirOrder) {
     m_sim->startFlight();
     m_sim->runFrames(1);
     Inbox inbox = dispatch();
-    ASSERT_EQ(inbox.ids(), (std::vector<uint32_t>{simc::RECV_OPEN, simc::RECV_EVENT, simc::RECV_EVENT_FRAME}));
+    ASSERT_EQ(inbox.ids(), (std::vector<uint32_t>{simc::RECV_OPEN, simc::RECV_EVENT, simc::RECV_EVENT,
+                                                  simc::RECV_EVENT_FRAME}));
     EXPECT_STREQ(inbox.at<simc::RecvOpen>(0).applicationName, "SunRise");
     EXPECT_EQ(inbox.at<simc::RecvEvent>(1).eventId, 7u);
-    EXPECT_EQ(inbox.at<simc::RecvEvent>(1).data, 1u);
-    EXPECT_FLOAT_EQ(inbox.at<simc::RecvEventFrame>(2).frameRate, 30.0f);
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(1).data, 0u);  // the state at subscription: no flight yet
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(2).eventId, 7u);
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(2).data, 1u);
+    EXPECT_FLOAT_EQ(inbox.at<simc::RecvEventFrame>(3).frameRate, 30.0f);
+}
+
+TEST_F(SimulatorTest, SubscribingToSimReportsAFlightThatAlreadyRuns) {
+    dispatch();
+    m_sim->startFlight();
+    simc::subscribeToSystemEvent(m_handle, 9, "sim");  // names are not case-sensitive
+    Inbox inbox = dispatch();
+    ASSERT_EQ(inbox.ids(), std::vector<uint32_t>{simc::RECV_EVENT});
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(0).eventId, 9u);
+    EXPECT_EQ(inbox.at<simc::RecvEvent>(0).data, 1u);
 }
 
 TEST_F(SimulatorTest, AnswersOnceAndEverySecondRequests) {

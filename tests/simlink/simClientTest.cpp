@@ -169,6 +169,13 @@ TEST_F(SimLinkTest, SimEventAndQuitClearTheRunningFlagOnly) {
     EXPECT_TRUE(exits().empty());
 }
 
+TEST_F(SimLinkTest, ConnectingWhileAFlightRunsSetsTheRunningFlag) {
+    m_sim->startFlight();  // as the embedded simulator starts: the flight runs before the link connects
+    connect();
+    EXPECT_TRUE(g_simRunning.load());
+    EXPECT_TRUE(MainWindow::flightRunning.load());
+}
+
 TEST_F(SimLinkTest, FlightLoadedSavesTheStandAndRestarts) {
     std::vector<std::string> kept;
     g_simLinkHooks.userStand = [](double, double) { return std::string("A12"); };
