@@ -200,6 +200,19 @@ struct Simulator::Impl {
         return nullptr;
     }
 
+    // A client call on one AI or foreign object, under the simulator's mutex: FAIL without a
+    // client; the unrecognised-id exception (and OK, as the call itself went out) for an unknown
+    // object; otherwise the body.
+    template <typename Body>
+    Result onAiObject(Connection& c, ObjectId id, uint32_t packetId, Body&& body) {
+        std::lock_guard lock(mutex);
+        ClientState* s = client(c);
+        if (!s) return FAIL;
+        SimObject* o = aiObjectOrException(*s, id, packetId);
+        if (!o) return OK;
+        return body(*s, *o);
+    }
+
     SimObject* findObject(ObjectId id) {
         if (id == USER_OBJECT || id == config.userObjectId) return &user;
         auto it = objects.find(id);
@@ -927,43 +940,34 @@ Result Simulator::clientCreateAircraft(Connection& c, std::string_view title, st
 }
 
 Result Simulator::clientReleaseControl(Connection& c, ObjectId objectId, uint32_t packetId) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
-    if (!s) return FAIL;
-    SimObject* o = m->aiObjectOrException(*s, objectId, packetId);
-    if (!o) return OK;
-    if (!o->aiReleased) m->addTrace("released", objectId);
-    o->aiReleased = true;
-    return OK;
+    return m->onAiObject(c, objectId, packetId, [&](ClientState&, SimObject& o) {
+        if (!o.aiReleased) m->addTrace("released", objectId);
+        o.aiReleased = true;
+        return OK;
+    });
 }
 
 Result Simulator::clientRemoveObject(Connection& c, ObjectId objectId, uint32_t packetId) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
-    if (!s) return FAIL;
-    SimObject* o = m->aiObjectOrException(*s, objectId, packetId);
-    if (!o) return OK;
-    ObjectType type = o->type;
-    m->addTrace("removed", objectId, o->atcId);
-    m->objects.erase(objectId);
-    m->sendAddRemove("ObjectRemoved", objectId, type);
-    return OK;
+    return m->onAiObject(c, objectId, packetId, [&](ClientState&, SimObject& o) {
+        const ObjectType type = o.type;
+        m->addTrace("removed", objectId, o.atcId);
+        m->objects.erase(objectId);  // o is gone from here on
+        m->sendAddRemove("ObjectRemoved", objectId, type);
+        return OK;
+    });
 }
 
 Result Simulator::clientSetFlightPlan(Connection& c, ObjectId objectId, std::string_view path, uint32_t packetId) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
-    if (!s) return FAIL;
-    SimObject* o = m->aiObjectOrException(*s, objectId, packetId);
-    if (!o) return OK;
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(std::string(path)), error)) {
-        m->sendException(*s, EXCEPTION_LOAD_FLIGHTPLAN_FAILED, packetId, 2);
+    return m->onAiObject(c, objectId, packetId, [&](ClientState& s, SimObject& o) {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(std::string(path)), error)) {
+            m->sendException(s, EXCEPTION_LOAD_FLIGHTPLAN_FAILED, packetId, 2);
+            return OK;
+        }
+        o.flightPlan = std::string(path);
+        m->addTrace("flightPlan", objectId, o.flightPlan);
         return OK;
-    }
-    o->flightPlan = std::string(path);
-    m->addTrace("flightPlan", objectId, o->flightPlan);
-    return OK;
+    });
 }
 
 std::shared_ptr<Simulator> startEmbeddedSimulator(const SimulatorConfig& config, std::vector<std::string> titles,

@@ -81,6 +81,20 @@ TEST_F(CommandsTest, StaticCgAnswerIsPostedForTheObject) {
     EXPECT_DOUBLE_EQ(posted[0].second, object.staticPitch);
 }
 
+TEST_F(CommandsTest, FlightPlanIsSetAndAMissingPlanIsReported) {
+    const uint32_t id = createAndRecognise("DLH11", 0x3C000B);
+    ASSERT_NE(id, 0u);
+    writeFile(m_dir / "DLH11.pln", "<SimBase.Document/>");
+    ASSERT_TRUE(gf_setAiFlightPlan(id, (m_dir / "DLH11.pln").string()));
+    EXPECT_EQ(m_sim->object(id)->flightPlan, (m_dir / "DLH11.pln").string());
+    ASSERT_TRUE(gf_setAiFlightPlan(id, (m_dir / "missing.pln").string()));  // refused later, as an exception
+    frames(1);
+    EXPECT_NE(log().find("===> Simconnect Exception: load flight plan failed"), std::string::npos);
+    ASSERT_TRUE(gf_setAiFlightPlan(0xFFFF, (m_dir / "DLH11.pln").string()));  // no such object
+    ASSERT_TRUE(m_sim->waitIdle());
+    EXPECT_NE(log().find("===> SIMCONNECT_EXCEPTION_UNRECOGNIZED_ID"), std::string::npos);
+}
+
 TEST_F(CommandsTest, StaticAircraftIsReportedAsStatic) {
     const uint32_t id = createAndRecognise("EWG7*", 17);
     ASSERT_NE(id, 0u);
