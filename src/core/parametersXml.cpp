@@ -104,9 +104,12 @@ void lf_readFolder(pugi::xml_document& document, StringParameter& folder)
     folder.readFolder(document);
     if (!folder.current.empty())
         return;
-    const pugi::xml_node node = gf_findParameter(document, folder.name);
-    if (node && node.parent().remove_child(node))
+    // Every element of the key goes: a second one left behind would be read at the next start.
+    for (pugi::xml_node node = gf_findParameter(document, folder.name); node;
+         node = gf_findParameter(document, folder.name)) {
+        if (!node.parent().remove_child(node)) break;
         gf_log("Parameter " + folder.name + " removed");
+    }
 }
 
 // Reads every setting of a loaded file; a missing one is appended with its default (not the

@@ -123,8 +123,8 @@ void lf_readWingspans(const pugi::xml_document& document, const std::filesystem:
                 continue;
             }
             double metres = gf_attributeAsDouble(node, "meters");
-            // "nan" or "1e999" would spoil the category averages and the largest wingspan.
-            if (!std::isfinite(metres)) {
+            // "nan", "1e999" or a negative span would spoil the category averages and the largest wingspan.
+            if (!std::isfinite(metres) || metres < 0.0) {
                 gf_logWarning(qel::format("wingspan of {} is no number, counted as 0", type));
                 metres = 0.0;
             }

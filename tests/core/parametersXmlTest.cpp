@@ -199,6 +199,18 @@ TEST_F(ParametersFile, ValuesAreClampedAndBooleansFollowTheirFirstCharacter)
     EXPECT_NE(logText().find("from \"" + g_parametersPath.string() + "\"\r\n"), std::string::npos);
 }
 
+TEST_F(ParametersFile, EveryElementOfAnEmptyLiveryFolderGoes)
+{
+    // The first element is read (empty) and removed; a second one left behind would be the
+    // value of the next start, so the file and the running value would disagree.
+    writeFile(g_parametersPath, parametersFile(element("lfolder0", "") + element("lfolder0", "D:/MSFS/Community")));
+    gf_readParameters(gf_parameterLists());
+    EXPECT_EQ(lfolder0.get(), "");
+    EXPECT_EQ(valueIn(g_parametersPath, "lfolder0"), "<missing>");
+    gf_readParameters(gf_parameterLists());
+    EXPECT_EQ(lfolder0.get(), "");
+}
+
 TEST_F(ParametersFile, EmptyLiveryFolderIsRemovedOnceAndDuplicatesStayAsTheyAre)
 {
     writeFile(g_parametersPath, parametersFile(element("lfolder3", "") + element("lfolder2", "D:/ai") +

@@ -191,6 +191,7 @@ TEST(Dbase, WingspanEdges)
     // Metres that are no finite number count as 0 (as unreadable ones do).
     xml.replace(xml.find("meters=\"10.20\""), 14, "meters=\"nan\"");   // EC35
     xml.replace(xml.find("meters=\"10.00\""), 14, "meters=\"1e999\""); // F16
+    xml.replace(xml.find("meters=\"17.00\""), 14, "meters=\"-17.0\""); // C56X: no span is negative
     writeFile(g_dbaseTempPath, xml);
     ASSERT_TRUE(gf_readDbaseFile(g_dbaseTempPath));
     EXPECT_EQ(gf_halfWingspan("GLID"), 0.0);                 // its own 0, not the average
@@ -200,6 +201,8 @@ TEST(Dbase, WingspanEdges)
     EXPECT_NE(folder.logText().find("===> wingspan model ZZZZ is no valid model, skipped"), std::string::npos);
     EXPECT_EQ(gf_halfWingspan("EC35"), 0.0);
     EXPECT_EQ(gf_halfWingspan("F16"), 0.0);
+    EXPECT_EQ(gf_halfWingspan("C56X"), 0.0);
+    EXPECT_NE(folder.logText().find("===> wingspan of C56X is no number, counted as 0"), std::string::npos);
     EXPECT_NEAR(g_maxHalfWingspan, 64.8 * 0.5 / 1852, 1e-12);
     EXPECT_NE(folder.logText().find("===> wingspan of EC35 is no number, counted as 0"), std::string::npos);
     // No category is divided by zero: a category without any wingspan averages to 0.
