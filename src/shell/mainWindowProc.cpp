@@ -201,6 +201,8 @@ LResult lf_wndProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
         Hdc hdc = beginPaint(window, paint);
         paintWindow(hdc);
         endPaint(window, paint);
+        // The context ends with the paint: nothing may draw into it afterwards.
+        MainWindow::paintDc = nullptr;
         return 0;
     }
     case WM_CLOSE:

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <system_error>
 
 #include "core/exceptions.h"
 #include "core/format.h"
@@ -43,11 +44,9 @@ void lf_handleException(const char* function)
     }
 }
 
-} // namespace
-
-void lf_startUpCORV()
+// The start-up's work; the caller counts the thread in g_activeThreads.
+void lf_startUpWork()
 {
-    ActiveThreadCount counted;
     try {
         gf_logFlushed("Start-up thread started");
         if (!std::filesystem::is_directory(g_docsFolder))
@@ -61,9 +60,32 @@ void lf_startUpCORV()
     gf_flushLog();
 }
 
+} // namespace
+
+void lf_startUpCORV()
+{
+    ActiveThreadCount counted;
+    lf_startUpWork();
+}
+
 void gf_startStartUpThread()
 {
-    // The previous start-up thread was detached when it started: nothing to join.
-    g_startUpThread = std::jthread(lf_startUpCORV);
+    // Counted before it exists: an end of the program right after WM_APP+1 must already
+    // see it and wait for it, or it would run on while the process is torn down.
+    g_activeThreads.fetch_add(1);
+    struct Uncount {
+        ~Uncount() { g_activeThreads.fetch_sub(1); }
+    };
+    try {
+        // The previous start-up thread was detached when it started: nothing to join.
+        g_startUpThread = std::jthread([] {
+            Uncount counted;
+            lf_startUpWork();
+        });
+    } catch (const std::system_error& error) {
+        g_activeThreads.fetch_sub(1);
+        gf_showError(qel::format("The start-up thread cannot be started: {}", error.what()));
+        return;
+    }
     g_startUpThread.detach();
 }

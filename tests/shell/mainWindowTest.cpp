@@ -2,7 +2,9 @@
 // position rules and its close.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "shell/controlHooks.h"
 #include "shell/entry.h"
 #include "shell/mainWindowProc.h"
+#include "shell/startUp.h"
 #include "support/tempDir.h"
 
 using namespace platform;
@@ -32,6 +35,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // Once per program, also when the tests are repeated: the class and the window stay.
+        if (s_appData != nullptr) return;
         static TempDir appData;
         s_appData = &appData;
         gf_selectWindowBackend(WindowBackend::offscreen);
@@ -123,6 +128,7 @@ TEST_F(MainWindowTest, PictureShowsBandsLabelsAndControls)
 {
     invalidateRect(window(), nullptr, true);
     ASSERT_TRUE(pumpMessages());
+    EXPECT_EQ(MainWindow::paintDc, nullptr) << "no context outlives its paint";
     const fs::path png = s_appData->path() / "mainWindow.png";
     ASSERT_TRUE(offscreen::writePng(window(), png));
     EXPECT_GT(fs::file_size(png), 1000u);
@@ -265,6 +271,32 @@ TEST_F(MainWindowTest, WindowPositionSavedFromTheWindowKeepsTheOldOneAtABound)
         EXPECT_NE(parametersFile().find(entry("MAIN_WINDOW_Y", row.y)), std::string::npos);
     }
     offscreen::moveWindow(window(), 400, 20);
+}
+
+TEST_F(MainWindowTest, EachStartMessageStartsANewStartUpThreadCountedFromItsStart)
+{
+    // Without a docs folder the start-up stops at its first check and shows that error, for
+    // which it waits here on the status mutex: the threads live while they are looked at.
+    TempDir folder;
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    const int32_t before = g_activeThreads.load();
+    {
+        std::lock_guard lock(g_statusMutex);
+        EXPECT_EQ(sendMessage(window(), WM_START_RUN, 0, 0), 0);
+        EXPECT_EQ(g_activeThreads.load(), before + 1) << "an end of the program now must wait for it";
+        EXPECT_EQ(sendMessage(window(), WM_START_RUN, 0, 0), 0);
+        EXPECT_EQ(g_activeThreads.load(), before + 2);
+        EXPECT_FALSE(g_startUpThread.joinable()) << "detached at once";
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_activeThreads.load() != before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(g_activeThreads.load(), before);
+    fs::current_path(previous);
+    EXPECT_EQ(gf_displayText(MainWindow::errorText).rfind("41: ", 0), 0u);
+    EXPECT_EQ(childrenOf(window()).size(), 40u) << "the window keeps its controls";
+    gf_clearError();
 }
 
 TEST_F(MainWindowTest, CloseButtonEndsTheProgramThroughTheEndMessage)
