@@ -168,8 +168,12 @@ int64_t gf_simUtcSeconds(int64_t year, int64_t dayOfYear, int64_t zuluSeconds) {
 
 std::string gf_cutUtf8(std::string_view text, std::size_t maxBytes) {
     if (text.size() <= maxBytes) return std::string(text);
+    // Back to the start of the sequence the cut would split; a sequence has at most three
+    // continuation bytes, so a longer run is no UTF-8 and is cut where it stands.
+    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
     std::size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && maxBytes - cut < 3 && continuation(cut)) --cut;
+    if (continuation(cut)) cut = maxBytes;
     return std::string(text.substr(0, cut));
 }
 

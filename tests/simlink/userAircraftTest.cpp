@@ -111,6 +111,9 @@ TEST(CutUtf8, NeverSplitsACodePoint) {
         {"ascii60", sixty, std::string(48, 'x')},
         {"splitSequence", umlauts, std::string(47, 'a')},
         {"exactly48", std::string(46, 'a') + "\xC3\xBC", std::string(46, 'a') + "\xC3\xBC"},
+        {"fourByteSequence", std::string(45, 'a') + "\xF0\x9F\x9B\xAB" + "b", std::string(45, 'a')},
+        // No UTF-8 at all: a run of continuation bytes is not cut back to nothing.
+        {"continuationRun", std::string(60, '\x80'), std::string(48, '\x80')},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
