@@ -1,6 +1,8 @@
 // The built program, started as a user would: in a folder of its own, without a display.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -275,7 +277,7 @@ public:
         if (!fs::exists("/usr/bin/Xvfb")) return;
         int ready[2];
         if (::pipe(ready) != 0) return;
-        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
+        std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24",
                                       "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
@@ -314,12 +316,67 @@ private:
     std::string m_name;
 };
 
+// The program's top-level window on the display: its position and its size hints.
+struct ShownWindow {
+    bool found = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fixedSize = false;   // the size hints allow one size only
+};
+
+ShownWindow findWindow(const std::string& displayName, const char* title)
+{
+    ShownWindow shown;
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) return shown;
+    ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && !shown.found; ++i) {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) == 0 || name == nullptr) continue;
+            shown.found = std::strcmp(name, title) == 0;
+            XFree(name);
+            if (!shown.found) continue;
+            XWindowAttributes attributes;
+            XGetWindowAttributes(display, children[i], &attributes);
+            shown.x = attributes.x;
+            shown.y = attributes.y;
+            shown.width = attributes.width;
+            shown.height = attributes.height;
+            XSizeHints hints{};
+            long supplied = 0;
+            if (XGetWMNormalHints(display, children[i], &hints, &supplied) != 0)
+                shown.fixedSize = (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+                                  hints.min_width == hints.max_width && hints.min_height == hints.max_height &&
+                                  hints.min_width == attributes.width && hints.min_height == attributes.height;
+        }
+        if (children != nullptr) XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
+}
+
 TEST_F(ProgramRun, WithADisplayTheRealWindowRunsAndClosesOnSignal)
 {
     VirtualDisplay display;
     if (!display.ready()) GTEST_SKIP() << "no Xvfb here";
-    ASSERT_NO_FATAL_FAILURE(runOnce({"DISPLAY=" + display.name()}));
+    {
+        Program program(m_dir.path(), {"DISPLAY=" + display.name()});
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started")) << readIfThere(log());
+        const ShownWindow shown = findWindow(display.name(), "Corvane");
+        EXPECT_TRUE(shown.found);
+        // FLTK keeps a window one pixel inside the screen: a wide screen leaves 400 as it is.
+        EXPECT_EQ(shown.x, 400) << "the default position, without a window manager to move it";
+        EXPECT_EQ(shown.y, 20);
+        EXPECT_EQ(shown.width, 880);
+        EXPECT_EQ(shown.height, 516);
+        EXPECT_TRUE(shown.fixedSize) << "no sizing border";
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0)) << readIfThere(log());
+    }
     const std::string text = readFile(log());
+    EXPECT_NE(text.find("MAIN_WINDOW_X=400\r\nMAIN_WINDOW_Y=20\r\n"), std::string::npos) << "the position kept";
     EXPECT_EQ(text.find("off screen"), std::string::npos) << "a real window was used";
     EXPECT_NE(text.find("Exiting: USER CLOSED SIM"), std::string::npos);
     EXPECT_TRUE(fs::exists(m_dir / "appdata" / "Corvane" / "parameters.xml"));
