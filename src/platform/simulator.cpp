@@ -941,6 +941,7 @@ Result Simulator::clientCreateAircraft(Connection& c, std::string_view title, st
 
 Result Simulator::clientReleaseControl(Connection& c, ObjectId objectId, uint32_t packetId) {
     return m->onAiObject(c, objectId, packetId, [&](ClientState&, SimObject& o) {
+        m->callLog.push_back("release " + std::to_string(objectId));
         if (!o.aiReleased) m->addTrace("released", objectId);
         o.aiReleased = true;
         return OK;

@@ -165,7 +165,7 @@ public:
     // One JSON object per line.
     void writeTraceJsonLines(const std::filesystem::path& path) const;
     // The calls clients made, one text each ("subscribe 201 Sim", "define 403 Plane Latitude degree
-    // Float64", "map 219 GEAR_SET", ...), in order.
+    // Float64", "map 219 GEAR_SET", "release 100", ...), in order.
     std::vector<std::string> callLog() const;
     void clearCallLog();
     std::size_t openConnections() const;

@@ -167,16 +167,26 @@ TEST_F(CommandsTest, ClientEventsGoOutInQueueOrder) {
 TEST_F(CommandsTest, FlapsReleaseControlAroundTheEventUnlessItFails) {
     const uint32_t id = createAndRecognise("DLH6", 0x3C0002);
     ASSERT_NE(id, 0u);
+    const std::string release = qel::format("release {}", id);
+    auto releases = [&] {
+        const std::vector<std::string> calls = m_sim->callLog();
+        return std::count(calls.begin(), calls.end(), release);
+    };
     m_sim->clearCallLog();
     gf_queueClientEvent(id, EVT_FLAPS_SET, 3072);
     frames(1);
     EXPECT_EQ(eventNames(id).back(), "FLAPS_SET=3072");
+    EXPECT_EQ(releases(), 2);  // before and after the event
+    m_sim->clearCallLog();
     m_sim->failNextCalls("transmitClientEvent", 1);
-    m_sim->failNextCalls("aiReleaseControl", 0);
     gf_queueClientEvent(id, EVT_FLAPS_SET, 16383);
     frames(1);
     EXPECT_EQ(eventNames(id).back(), "FLAPS_SET=3072");
+    EXPECT_EQ(releases(), 1);  // only before the failed event
     EXPECT_NE(log().find("SimConnect TransmitClientEvent: 217 fails"), std::string::npos);
+    gf_queueClientEvent(id, EVT_GEAR_SET, 1);  // other events release nothing
+    frames(1);
+    EXPECT_EQ(releases(), 1);
 }
 
 TEST_F(CommandsTest, PositionsAreSentOnFramesNewestBatchOnly) {
