@@ -149,6 +149,9 @@ public:
         auto* flWindow = new MainFlWindow(window, window.rect.left, window.rect.top, window.rect.width(),
                                           window.rect.height(), nullptr);
         flWindow->copy_label(std::string(title).c_str());
+        // The window class's name is the X class of the window (WM_CLASS), as the system
+        // names a window by its class; the record keeps the string alive.
+        flWindow->xclass(window.className.c_str());
         flWindow->end();
         flWindow->color(flColour(window.background.colour));
         window.backendData = flWindow;

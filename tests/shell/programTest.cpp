@@ -321,6 +321,7 @@ struct ShownWindow {
     bool found = false;
     int x = 0, y = 0, width = 0, height = 0;
     bool fixedSize = false;   // the size hints allow one size only
+    std::string className;    // the class part of WM_CLASS
 };
 
 ShownWindow findWindow(const std::string& displayName, const char* title)
@@ -343,6 +344,12 @@ ShownWindow findWindow(const std::string& displayName, const char* title)
             shown.y = attributes.y;
             shown.width = attributes.width;
             shown.height = attributes.height;
+            XClassHint classHint{};
+            if (XGetClassHint(display, children[i], &classHint) != 0) {
+                if (classHint.res_class != nullptr) shown.className = classHint.res_class;
+                XFree(classHint.res_name);
+                XFree(classHint.res_class);
+            }
             XSizeHints hints{};
             long supplied = 0;
             if (XGetWMNormalHints(display, children[i], &hints, &supplied) != 0)
@@ -372,6 +379,7 @@ TEST_F(ProgramRun, WithADisplayTheRealWindowRunsAndClosesOnSignal)
         EXPECT_EQ(shown.width, 880);
         EXPECT_EQ(shown.height, 516);
         EXPECT_TRUE(shown.fixedSize) << "no sizing border";
+        EXPECT_EQ(shown.className, "Corvane") << "class name and title are the product name";
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0)) << readIfThere(log());
     }
