@@ -266,6 +266,28 @@ TEST_F(DispatchTest, ExceptionsFollowTheirTable) {
     }
 }
 
+TEST_F(DispatchTest, AddedObjectsCountOnlyAboveTheUserAndFlightLoadedAsEventRestarts) {
+    auto addRemove = [](uint32_t eventId, uint32_t objectId, simc::ObjectType type) {
+        simc::RecvEventObjectAddRemove m{};
+        m.event = {{sizeof m, 1, simc::RECV_EVENT_OBJECT_ADDREMOVE}, simc::UNUSED, eventId, objectId};
+        m.objectType = static_cast<uint32_t>(type);
+        lf_dispatchProc(&m.event.header, sizeof m, nullptr);
+    };
+    addRemove(EVT_OBJECT_ADDED, INITIAL_USER_OBJECT_ID, simc::ObjectType::Aircraft);  // the user's id: not AI
+    addRemove(EVT_OBJECT_ADDED, 300, simc::ObjectType::Helicopter);
+    addRemove(EVT_OBJECT_ADDED, 301, simc::ObjectType::Aircraft);
+    EXPECT_EQ(g_justAddedIds, std::vector<uint32_t>{301});
+    addRemove(EVT_OBJECT_REMOVED, 302, simc::ObjectType::Boat);  // not an aircraft: no notification
+    EXPECT_TRUE(notifications().empty());
+
+    simc::RecvEvent loaded{{sizeof loaded, 1, simc::RECV_EVENT}, simc::UNUSED, EVT_FLIGHT_LOADED, 0};
+    lf_dispatchProc(&loaded.header, sizeof loaded, nullptr);
+    EXPECT_NE(log().find("===> Flight loaded\r\n"), std::string::npos);
+    ASSERT_EQ(exits().size(), 1u);
+    EXPECT_EQ(exits()[0].reason, ExitReason::RESTART);
+    EXPECT_EQ(exits()[0].countdown, 45);
+}
+
 TEST_F(DispatchTest, ShortMessagesAreSkipped) {
     simc::RecvHeader header{sizeof(simc::RecvHeader), 1, simc::RECV_OPEN};
     lf_dispatchProc(&header, sizeof header, nullptr);  // an OPEN without its body
