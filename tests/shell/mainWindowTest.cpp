@@ -17,6 +17,7 @@
 #include "core/status.h"
 #include "platform/offscreen.h"
 #include "platform/window.h"
+#include "platform/windowBackend.h"
 #include "airportdata/apfReader.h"
 #include "shell/controlHooks.h"
 #include "shell/entry.h"
@@ -161,6 +162,37 @@ TEST_F(MainWindowTest, PictureShowsBandsLabelsAndControls)
         if (record.kind == offscreen::DrawRecord::Kind::text && record.text == "Stay on top")
             found = record.at == Point{768, ALWAYS_ON_TOP.rowY};
     EXPECT_TRUE(found);
+}
+
+// A device context that only keeps what a handler sets on it.
+struct RecordingContext final : PaintContext {
+    void fill(const Rect&, Colour) override {}
+    void lines(const std::vector<Point>&, Colour, int32_t) override {}
+    void text(Point, std::string_view, Colour, bool, Colour) override {}
+    Point extent(std::string_view) override { return {}; }
+};
+
+TEST_F(MainWindowTest, ControlColourMessagesAndResultsOfTheMessageTable)
+{
+    for (uint32_t message : {WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}) {
+        SCOPED_TRACE(message);
+        RecordingContext control;
+        control.backgroundMode = BackgroundMode::transparent;
+        control.backgroundColour = rgb(1, 2, 3);
+        const LResult result = sendMessage(window(), message, reinterpret_cast<WParam>(static_cast<Hdc>(&control)), 0);
+        ASSERT_NE(result, 0);
+        const Brush& brush = *reinterpret_cast<const Brush*>(result);
+        EXPECT_TRUE(brush.valid);
+        EXPECT_EQ(brush.colour, stockDcBrush().colour) << "the stock DC brush";
+        EXPECT_EQ(control.backgroundMode, BackgroundMode::opaque);
+        EXPECT_EQ(control.backgroundColour, rgb(153, 204, 255));
+    }
+    // Every call records the window, whatever the message; a click changes nothing yet.
+    const Hwnd main = window();
+    MainWindow::mainHwnd = nullptr;
+    EXPECT_EQ(sendMessage(main, WM_COMMAND, makeWParam(LOG.controlId, BN_CLICKED), 0), 0);
+    EXPECT_EQ(MainWindow::mainHwnd.load(), main);
+    EXPECT_EQ(sendMessage(main, WM_KEYDOWN, VK_TAB, 0), 0) << "not in the table: the default procedure";
 }
 
 TEST_F(MainWindowTest, StatusTextFromAnotherThreadIsPaintedOnTheNextPump)
