@@ -110,7 +110,13 @@ int gf_corvaneMain()
 {
     // Held until the process ends; a second instance leaves without a trace.
     static InstanceLock instanceLock;
-    if (!instanceLock.acquired()) return g_exitSecondInstance;
+    if (!instanceLock.acquired()) {
+        // No lock file could be opened at all: not a second instance, so say why nothing runs.
+        if (!instanceLock.heldByAnother())
+            std::fprintf(stderr, "%s: the single-instance lock file %s cannot be opened\n", g_productName,
+                         InstanceLock::tmpLockFile().c_str());
+        return g_exitSecondInstance;
+    }
 
     try {
         gf_openLog();

@@ -27,6 +27,26 @@ TEST(InstanceLock, UnopenableFileCountsAsNotAcquired)
     TempDir dir;
     platform::InstanceLock lock(dir / "missing" / "Corvane.lock");
     EXPECT_FALSE(lock.acquired());
+    EXPECT_FALSE(lock.heldByAnother());
+}
+
+TEST(InstanceLock, UnusableRuntimeFolderFallsBackInsteadOfLookingLikeASecondInstance)
+{
+    TempDir dir;
+    const auto missing = dir / "missing" / "Corvane.lock";
+    const auto fallback = dir / "corvane-tmp.lock";
+    platform::InstanceLock first(missing, fallback);
+    ASSERT_TRUE(first.acquired()) << "the program still starts";
+    platform::InstanceLock second(missing, fallback);
+    EXPECT_FALSE(second.acquired());
+    EXPECT_TRUE(second.heldByAnother()) << "the second one meets the first";
+
+    // A runtime folder that works is used, and a holder there is a second instance.
+    platform::InstanceLock inRuntime(dir / "Corvane.lock", fallback);
+    EXPECT_TRUE(inRuntime.acquired());
+    platform::InstanceLock againInRuntime(dir / "Corvane.lock", fallback);
+    EXPECT_FALSE(againInRuntime.acquired());
+    EXPECT_TRUE(againInRuntime.heldByAnother());
 }
 
 TEST(InstanceLock, DefaultFileIsPerUser)
