@@ -217,7 +217,7 @@ Point textExtent(Hdc hdc, std::string_view utf8Text);
 
 // Which backend draws the windows. Chosen once, before the first window is created.
 enum class WindowBackend { fltk, offscreen };
-// FLTK when a display is available (DISPLAY or WAYLAND_DISPLAY set), else off-screen.
+// FLTK when an X display can be opened (DISPLAY names one), else off-screen.
 WindowBackend gf_defaultWindowBackend();
 void gf_selectWindowBackend(WindowBackend backend);
 WindowBackend gf_selectedWindowBackend();
