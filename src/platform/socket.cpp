@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -254,8 +255,16 @@ int32_t resolveLoopbackPort(std::string_view portText, uint16_t& port) {
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* list = nullptr;
     std::string service(portText);
+    // Without a service the call finds nothing to resolve (as Winsock reports it).
+    if (service.empty()) return winsockCodeOfAddrInfo(EAI_NONAME);
     int r = ::getaddrinfo(nullptr, service.c_str(), &hints, &list);
     if (r != 0) return winsockCodeOfAddrInfo(r);
+    // The C library takes any number and keeps its low 16 bits (70000 would listen on 4464): a
+    // number beyond the port range is no service.
+    if (std::strtoul(service.c_str(), nullptr, 10) > 65535) {
+        ::freeaddrinfo(list);
+        return winsockCodeOfAddrInfo(EAI_SERVICE);
+    }
     port = ntohs(reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_port);
     ::freeaddrinfo(list);
     return 0;

@@ -63,11 +63,29 @@ TEST(SocketErrors, SecondBindOfAPortIsAddressInUse) {
     EXPECT_EQ(bindIpv4(b, g_loopbackAddress, localPort(a)), 10048);
 }
 
-TEST(SocketErrors, PortTextMustBeNumeric) {
-    uint16_t port = 0;
-    EXPECT_EQ(resolveLoopbackPort("10747", port), 0);
-    EXPECT_EQ(port, 10747);
-    EXPECT_NE(resolveLoopbackPort("rt-port", port), 0);
+TEST(SocketErrors, PortTextMustBeANumberInThePortRange) {
+    struct Row {
+        const char* name;
+        const char* text;
+        int32_t error;
+        uint16_t port;
+    } rows[] = {
+        {"the default", "10747", 0, 10747},
+        {"any free port", "0", 0, 0},
+        {"highest", "65535", 0, 65535},
+        {"a name", "rt-port", 11001, 0},
+        {"just beyond: not port 0", "65536", 10109, 0},
+        {"beyond: not its low 16 bits", "70000", 10109, 0},
+        {"empty", "", 11001, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint16_t port = 1;
+        EXPECT_EQ(resolveLoopbackPort(row.text, port), row.error);
+        if (row.error == 0) {
+            EXPECT_EQ(port, row.port);
+        }
+    }
 }
 
 TEST(SocketUdp, DatagramLengthIsReportedEvenWhenCut) {
