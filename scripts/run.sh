@@ -27,6 +27,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The airport list the program ships, from the OurAirports data kept in the repository.
+"$build/tools/airportlist/corvane-airportlist" --csv tools/airportlist/source/airports.csv --out "$run/program/input"
+
 CORVANE_DOWNLOAD_BASE=$(bash tools/httpserver/demo-server.sh "$build" "$run/program")
 export CORVANE_DOWNLOAD_BASE
 echo "download server: $CORVANE_DOWNLOAD_BASE"
