@@ -4,7 +4,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -59,11 +61,17 @@ private:
     std::unique_lock<std::mutex>& m_lock;
 };
 
-[[noreturn]] void lf_serverError(int32_t code, const std::string& message) {
-    throw qel::SysErrorException(code, message);
-}
-
 std::string lf_lineEnd(std::string_view text) { return std::string(text) + "\r\n"; }
+
+// The edition level as an integer is 2. A number with decimals counts by its whole part; one beyond
+// the integers (1e300) is no level, never an undefined conversion. Any other kind of value is a
+// reply of the wrong kind.
+bool lf_levelIsProfessional(const nlohmann::json& level) {
+    if (level.is_number_unsigned()) return level.get<uint64_t>() == 2;
+    if (level.is_number_integer()) return level.get<int64_t>() == 2;
+    if (level.is_number_float()) return std::trunc(level.get<double>()) == 2.0;
+    throw std::runtime_error("the level is not a number: " + level.dump());
+}
 
 }  // namespace
 
@@ -73,17 +81,17 @@ void gf_openRealTrafficServer(std::string_view portText) {
     // Winsock start-up has no counterpart here (code 0 cannot occur).
     uint16_t port = 0;
     if (int32_t e = platform::resolveLoopbackPort(portText, port))
-        lf_serverError(1, qel::format("getaddrinfo failed with error {}", e));
+        throw gf_sysError(sysErrors::getaddrinfoFailed, e);
     platform::Socket s;
-    if (int32_t e = platform::openTcpSocket(s)) lf_serverError(2, "socket failed with error " + gf_winsockErrorText(e));
+    if (int32_t e = platform::openTcpSocket(s)) throw gf_sysError(sysErrors::socketFailed, gf_winsockErrorText(e));
     if (int32_t e = platform::setBlocking(s, true))
-        lf_serverError(3, "ioctlsocket failed with error " + gf_winsockErrorText(e));
-    if (platform::setReuseAddress(s)) lf_serverError(4, "setsockopt(SO_REUSEADDR) failed");
+        throw gf_sysError(sysErrors::ioctlsocketFailed, gf_winsockErrorText(e));
+    if (platform::setReuseAddress(s)) throw gf_sysError(sysErrors::reuseAddressFailed);
     // Loopback only: the server exists for RealTraffic on this PC, and it tells the user's position
     // to whoever connects.
     if (int32_t e = platform::bindIpv4(s, platform::g_loopbackAddress, port))
-        lf_serverError(5, "Bind failed at port " + std::string(portText) + " with error " + gf_winsockErrorText(e));
-    if (int32_t e = platform::listenMax(s)) lf_serverError(6, "listen failed with error " + gf_winsockErrorText(e));
+        throw gf_sysError(sysErrors::bindFailed, portText, gf_winsockErrorText(e));
+    if (int32_t e = platform::listenMax(s)) throw gf_sysError(sysErrors::listenFailed, gf_winsockErrorText(e));
 
     std::lock_guard lock(s_mutex);
     s_listenSocket = std::move(s);
@@ -108,8 +116,7 @@ bool waitForClient() {
     if (!accepted.client.valid()) return false;
     if (int32_t e = platform::setNoDelay(accepted.client)) {
         try {
-            throw qel::SysErrorException(
-                7, qel::format("{} setsockopt failed with error {}", gf_utcClockText(), gf_winsockErrorText(e)));
+            throw gf_sysError(sysErrors::acceptSetsockoptFailed, gf_utcClockText(), gf_winsockErrorText(e));
         } catch (const qel::SysErrorException& ex) {
             gf_log(qel::format("waitForClient interrupted: {}", ex.what()));
         }
@@ -188,7 +195,7 @@ void lf_readVersionReply(const std::string& reply) {
             auto v = j.find("version");
             std::string readVersion = (v == j.end() || v->is_null()) ? "?" : v->get<std::string>();
             auto level = j.find("level");
-            professional = (level == j.end() || level->is_null()) ? true : level->get<int64_t>() == 2;
+            professional = (level == j.end() || level->is_null()) ? true : lf_levelIsProfessional(*level);
             version = readVersion;
         } catch (const std::exception& e) {
             // A reply we cannot read is taken as the standard edition; the run goes on.
@@ -221,7 +228,10 @@ void gf_connectRealTraffic() {
 }
 
 void gf_sendSimTime(int64_t seconds) {
-    if (g_rtConnected.load() && seconds > 0) sendDataPacket(lf_lineEnd(qel::format("Qs123={}", seconds * 1000)));
+    // A time whose milliseconds do not fit in 64 bits is no simulator time (and would overflow).
+    constexpr int64_t latest = std::numeric_limits<int64_t>::max() / 1000;
+    if (g_rtConnected.load() && seconds > 0 && seconds <= latest)
+        sendDataPacket(lf_lineEnd(qel::format("Qs123={}", seconds * 1000)));
 }
 
 std::string gf_userPositionLine(const UserAircraftData& u) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@ TEST_F(RealTrafficLinkTest, HandshakeTimeAndPositionLinesThenExit) {
 
     gf_sendSimTime(0);
     gf_sendSimTime(-5);
+    gf_sendSimTime(std::numeric_limits<int64_t>::max());  // its milliseconds do not fit: nothing
     gf_sendSimTime(1767225600);
     gf_sendUserPosition(workedPosition());
     UserAircraftData atNullPosition{};
@@ -86,10 +88,12 @@ TEST_F(RealTrafficLinkTest, LossRemovesTheTrafficAndWaitsForTheReconnection) {
     ASSERT_TRUE(g_rtConnected);
 
     peer.dropConnection();
-    // The kernel may take one more line after the close; the send after it fails.
-    for (int i = 0; i < 200 && g_rtConnected; ++i) {
+    // The kernel may take one more line after the close; the send after it fails. How soon the peer
+    // closes depends on its thread: wait by a generous deadline, not a count of tries.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (g_rtConnected && std::chrono::steady_clock::now() < deadline) {
         gf_sendUserPosition(workedPosition());
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(1ms);
     }
     ASSERT_FALSE(g_rtConnected);
     EXPECT_EQ(calls, (std::vector<std::string>{"remove live", "send removals"}));
@@ -162,6 +166,10 @@ TEST(RealTrafficVersionReply, EditionAndVersion) {
         {"cut short", R"({"version":"9.0)", false, "RT stnd edition: ?"},
         {"version of the wrong kind", R"({"version":9,"level":2})", false, "RT stnd edition: ?"},
         {"level of the wrong kind", R"({"version":"9.0.1","level":"2"})", false, "RT stnd edition: ?"},
+        {"level true is of the wrong kind, not 1", R"({"version":"9.0.1","level":true})", false, "RT stnd edition: ?"},
+        {"level 2.5 is 2 as an integer", R"({"version":"9.0.1","level":2.5})", true, "RT prof edition: 9.0.1"},
+        {"level beyond the integers", R"({"version":"9.0.1","level":1e300})", false, "RT stnd edition: 9.0.1"},
+        {"level -2", R"({"version":"9.0.1","level":-2})", false, "RT stnd edition: 9.0.1"},
         {"not an object", R"(["9.0.1",2])", false, "RT stnd edition: ?"},
     };
     rttest::LogCapture log;
