@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "airportdata/parkAirport.h"
+#include "core/errors.h"
 #include "core/format.h"
 #include "core/geodesy.h"
 #include "core/log.h"
@@ -38,9 +39,18 @@ struct Drop {
     TrafficVerdict verdict;
 };
 
-double lf_number(std::string_view field, int32_t code, const char* format) {
+// The field error of an entry of the error table. A message without a place for the field has the
+// field appended to it ("hexid incorrect" followed by the field).
+template <typename... Args>
+FieldError lf_fieldError(const ErrorEntry& entry, std::string_view field, const Args&... more) {
+    if (entry.message.find("{}") == std::string_view::npos)
+        return FieldError(entry.code, std::string(entry.message) + std::string(field));
+    return FieldError(entry.code, gf_errorMessage(entry, field, more...));
+}
+
+double lf_number(std::string_view field, const ErrorEntry& entry) {
     double v;
-    if (!lf_leadingDouble(field, v)) throw FieldError(code, qel::format(qel::runtime(format), field));
+    if (!lf_leadingDouble(field, v)) throw lf_fieldError(entry, field);
     return v;
 }
 
@@ -85,6 +95,8 @@ void lf_splitFields(std::string_view text, std::vector<std::string_view>& fields
 
 TrafficReader::TrafficReader() : UdpReader("Traffic Reader", true) { fields.reserve(64); }
 
+TrafficReader::~TrafficReader() { gf_stopReader(*this); }
+
 void TrafficReader::setRadiusCentre(double lat, double lon) {
     std::lock_guard lock(m_centreMutex);
     m_radiusCentre = {lat, lon};
@@ -93,6 +105,22 @@ void TrafficReader::setRadiusCentre(double lat, double lon) {
 LatLon TrafficReader::radiusCentre() const {
     std::lock_guard lock(m_centreMutex);
     return m_radiusCentre;
+}
+
+void TrafficReader::startCollectingCallsigns() {
+    {
+        std::lock_guard lock(seenCallsignsMutex);
+        seenCallsigns.clear();
+    }
+    collectCallsigns.exchange(true);
+}
+
+std::set<std::string> TrafficReader::takeSeenCallsigns() {
+    collectCallsigns.exchange(false);
+    std::lock_guard lock(seenCallsignsMutex);
+    std::set<std::string> taken = std::move(seenCallsigns);
+    seenCallsigns.clear();
+    return taken;
 }
 
 void TrafficReader::processDatagram() {
@@ -125,7 +153,7 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
     rec = FlightRecord{};
 
     // 2. Timestamp, seconds or milliseconds.
-    double ts = lf_number(f[F_TIMESTAMP], 741, "timestamp:{}");
+    double ts = lf_number(f[F_TIMESTAMP], sysErrors::timestampField);
     if (ts > g_millisecondsAbove) ts /= 1000.0;
     rec.timestamp = ts;
     g_lastTrafficTime.store(ts);
@@ -136,10 +164,10 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
     if (rec.registration.empty() && f[F_FLAG] == "F") return TrafficVerdict::Flagged;
 
     // 4. Position.
-    pt.lat = lf_number(f[F_LAT], 742, "lat:{}");
-    pt.lon = lf_number(f[F_LON], 743, "lon:{}");
+    pt.lat = lf_number(f[F_LAT], sysErrors::latitudeField);
+    pt.lon = lf_number(f[F_LON], sysErrors::longitudeField);
     if (!(pt.lat >= -90 && pt.lat <= 90 && pt.lon >= -180 && pt.lon <= 180) || !gf_positionIsSet(pt.lat, pt.lon))
-        throw FieldError(744, qel::format("lalo:{}", gf_latLonText({pt.lat, pt.lon})));
+        throw lf_fieldError(sysErrors::latLonField, gf_latLonText({pt.lat, pt.lon}));
 
     // 5. Area: a report exactly at the radius passes.
     LatLon centre = r.radiusCentre();
@@ -172,24 +200,24 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
 
     // 9. True heading, only from ADS-B.
     if (f[F_SOURCE] == "adsb_icao") {
-        double h = lf_number(f[F_TRUE_HEADING], 745, "true heading:{}");
-        if (h > 360) throw FieldError(746, qel::format("true heading:{:.2F}", h));
+        double h = lf_number(f[F_TRUE_HEADING], sysErrors::trueHeadingField);
+        if (h > 360) throw FieldError(sysErrors::trueHeadingValue.code, gf_errorMessage(sysErrors::trueHeadingValue, h));
         if (h == 0) pt.heading = g_twoPi;
         else if (h > 0) pt.heading = h * g_degToRad;
         pt.trueHeadingFromAdsb = pt.heading.has_value();
     }
 
     // 10. Hexid; the low numbers belong to the statically parked aircraft.
-    if (!lf_leadingU32(f[F_HEXID], rec.hexid)) throw FieldError(640, qel::format("hexid incorrect{}", f[F_HEXID]));
+    if (!lf_leadingU32(f[F_HEXID], rec.hexid)) throw lf_fieldError(sysErrors::hexidIncorrect, f[F_HEXID]);
     if (rec.hexid <= 10000) return TrafficVerdict::LowHexid;
 
     // 11. Ground speed.
-    pt.gs = lf_number(f[F_GS], 747, "gs:{}");
+    pt.gs = lf_number(f[F_GS], sysErrors::groundSpeedField);
 
     // 12. Altitude and the ground rules.
     double alt;
     if (!lf_leadingDouble(f[F_ALT], alt))
-        throw FieldError(641, qel::format("altitude {} incorrect, from: {}", f[F_ALT], r.datagram));
+        throw lf_fieldError(sysErrors::altitudeIncorrect, f[F_ALT], r.datagram);
     const ParkAirportView park = gf_parkAirportView();
     if (alt <= 0) {
         alt = 0;
@@ -221,27 +249,27 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
         return TrafficVerdict::GroundAway;
 
     // 17. Track; empty is 0, and 0 with a heading is the heading.
-    if (!f[F_TRACK].empty()) pt.track = lf_number(f[F_TRACK], 648, "track incorrect {}");
+    if (!f[F_TRACK].empty()) pt.track = lf_number(f[F_TRACK], sysErrors::trackIncorrect);
     if (pt.track == 0 && pt.heading) pt.track = *pt.heading * g_radToDeg;
 
     // 18. Vertical speed.
-    pt.vs = lf_number(f[F_VS], 748, "vs:{}");
+    pt.vs = lf_number(f[F_VS], sysErrors::verticalSpeedField);
 
     // 19. Route.
     rec.origin = lf_textOrNone(f[F_ORIGIN]);
     rec.destination = lf_textOrNone(f[F_DEST]);
 
     // 20. Checksum.
-    if (!lf_leadingU32(f.back(), rec.checksum)) throw FieldError(749, qel::format("checksum:{}", f.back()));
+    if (!lf_leadingU32(f.back(), rec.checksum)) throw lf_fieldError(sysErrors::checksumField, f.back());
 
     // 21. Bank, in the air only; the simulator's sign is the reverse.
     if (pt.airborne) {
-        double bank = lf_number(f[F_BANK], 750, "roll:{}");
+        double bank = lf_number(f[F_BANK], sysErrors::rollField);
         if (bank != -1 && bank != 0) pt.roll = -bank * g_degToRad;
     }
 
     // 22. True airspeed.
-    pt.tas = lf_number(f[F_TAS], 691, "TAS incorrect{}");
+    pt.tas = lf_number(f[F_TAS], sysErrors::tasIncorrect);
     if (pt.tas == -1) pt.tas = lf_tasForAltitude(pt.altitude);
 
     // 23.
@@ -259,6 +287,9 @@ TrafficOutcome TrafficReader::processLine() {
         return {lf_applyRules(*this), 0};
     } catch (const FieldError& e) {
         return {TrafficVerdict::FieldError, e.code};
+    } catch (const qel::SysErrorException&) {
+        // Every system error of the rules is a field error: dropped without a word.
+        return {TrafficVerdict::FieldError, 0};
     } catch (const std::exception& e) {
         gf_log(qel::format("exception in processLine: {}", e.what()));
         return {TrafficVerdict::Failed, 0};

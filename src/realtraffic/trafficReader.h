@@ -57,6 +57,8 @@ public:
 class TrafficReader : public UdpReader {
 public:
     TrafficReader();
+    // Stops and joins a thread still running, while the reader is whole (onStopped is its own).
+    ~TrafficReader() override;
 
     void processDatagram() override;
     void onStopped() override;
@@ -75,6 +77,11 @@ public:
     std::mutex seenCallsignsMutex;           // every access to seenCallsigns holds it
     std::set<std::string> seenCallsigns;
     std::atomic<bool> collectCallsigns{false};
+
+    // Static parking, while it chooses a park airport: empties the set and starts the collection.
+    void startCollectingCallsigns();
+    // The parking plan and its adjustment: stops the collection and takes the set, leaving it empty.
+    std::set<std::string> takeSeenCallsigns();
 
     // Datagrams that reached processDatagram, and the outcome of the last one.
     std::atomic<uint32_t> processedCount{0};

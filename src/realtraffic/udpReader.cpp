@@ -33,14 +33,14 @@ UdpReader::~UdpReader() {
 void lf_openReaderSocket(UdpReader& reader) {
     // Winsock start-up has no counterpart here: BSD sockets need none.
     if (int32_t e = platform::openUdpSocket(reader.readerSocket))
-        throw qel::SysErrorException(31, qel::format("failed to create the socket with error: {}", gf_winsockErrorText(e)));
+        throw gf_sysError(sysErrors::readerSocketFailed, gf_winsockErrorText(e));
 }
 
 void lf_bindReaderSocket(UdpReader& reader, uint16_t port) {
     reader.bindAddress = g_rtLocal.load() ? platform::g_loopbackAddress : platform::g_anyAddress;
     reader.bindPort = port;
     if (int32_t e = platform::bindIpv4(reader.readerSocket, reader.bindAddress, port))
-        throw qel::SysErrorException(32, qel::format("bind to stream socket failed with error: {}", gf_winsockErrorText(e)));
+        throw gf_sysError(sysErrors::readerBindFailed, gf_winsockErrorText(e));
     reader.boundPort = platform::localPort(reader.readerSocket);
 }
 
@@ -106,21 +106,21 @@ void lf_readerThread(UdpReader& reader, uint16_t port) {
     reader.readerSocket.close();
     reader.running = false;
     reader.boundPort = 0;
+    reader.threadEnded = true;
 }
 
 bool gf_startReader(UdpReader& reader, uint16_t port) {
     if (reader.thread.joinable()) {
-        if (reader.running.load()) {
+        if (!reader.threadEnded.load()) {
             gf_logWarning(qel::format("{} is already running", reader.name));
             return false;
         }
-        // A thread that ended by itself (an error) or was stopped without a join.
-        reader.stopRequested = true;
-        reader.wake.raise();
+        // A thread that ended by itself (an error): only its join is left.
         reader.thread.join();
     }
     reader.stopRequested = false;
     reader.wake.clear();
+    reader.threadEnded = false;
     reader.thread = std::thread(lf_readerThread, std::ref(reader), port);
     return true;
 }
@@ -168,8 +168,9 @@ void gf_resetReaders() {
         std::lock_guard lock(g_trafficReader.seenCallsignsMutex);
         g_trafficReader.seenCallsigns.clear();
     }
-    g_trafficReader.stopRequested = false;
-    g_weatherReader.stopRequested = false;
+    // stopRequested is not cleared here: gf_startReader clears it for every new thread, and a reset
+    // on the run thread (a lost RealTraffic) while the exit thread stops the readers must not cancel
+    // that stop, or the stop's join would wait for ever.
     g_weatherReader.datagramCount = 0;
     g_weatherReader.lampCount = 0;
     g_weatherReader.qnh = 1013;

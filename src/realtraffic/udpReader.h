@@ -55,6 +55,7 @@ public:
     platform::WakeSignal wake;
     std::thread thread;
     std::atomic<bool> running{false};         // socket bound, receiving
+    std::atomic<bool> threadEnded{true};      // the thread has finished (or none was started)
     std::atomic<uint16_t> boundPort{0};       // the port bound (tests bind port 0)
     bool lit = true;                          // lamp bookkeeping of gf_updateReaderLamps
 };
@@ -65,7 +66,8 @@ extern std::atomic<bool> g_rtLocal;
 extern std::atomic<bool> g_readerError;
 
 // Starts the reader's thread on port (0: any free port). A thread left from an earlier run is joined
-// first; a reader whose thread still runs is not started twice (false).
+// first; a reader whose thread has not ended (also one still setting up its socket) is not started
+// twice (false).
 bool gf_startReader(UdpReader& reader, uint16_t port);
 bool gf_startWeatherReader(uint16_t port = g_weatherPort);
 bool gf_startTrafficReader(uint16_t port = g_trafficPort);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/errors.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "realtraffic/display.h"
@@ -41,7 +42,8 @@ void lf_qnhValue(const nlohmann::json& v, std::string_view text, int64_t& value,
         else value = std::lround(f);
     } else if (v.is_string()) {
         try {
-            value = std::stoi(v.get<std::string>());
+            // The conversion's own texts reach the log: worded alike on every platform.
+            value = gf_stoi(v.get<std::string>());
         } catch (const std::invalid_argument& e) {
             gf_logWarning(qel::format("QNH string invalid arg: {}", e.what()));
         } catch (const std::out_of_range& e) {
@@ -87,5 +89,7 @@ void WeatherReader::processDatagram() {
     lf_processWeather(*this, datagram);
     processedCount.fetch_add(1);
 }
+
+WeatherReader::~WeatherReader() { gf_stopReader(*this); }
 
 void WeatherReader::onStopped() { gf_log("QNH Reader has stopped"); }

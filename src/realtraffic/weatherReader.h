@@ -15,6 +15,8 @@ extern std::atomic<int32_t> g_qnhHpa;
 class WeatherReader : public UdpReader {
 public:
     WeatherReader() : UdpReader("QNH Reader", false) {}
+    // Stops and joins a thread still running, while the reader is whole (onStopped is its own).
+    ~WeatherReader() override;
 
     void processDatagram() override;
     void onStopped() override;

@@ -8,6 +8,7 @@
 // the burst is logged once.
 TEST(ReportQueue, FullQueueDropsTheOldestAndLogsOncePerBurst) {
     rttest::LogCapture log;
+    const uint64_t droppedBefore = gf_droppedReportCount();  // counted since the program started
     {
         std::lock_guard lock(g_reportQueueMutex);
         g_acceptReports = true;
@@ -37,7 +38,7 @@ TEST(ReportQueue, FullQueueDropsTheOldestAndLogsOncePerBurst) {
     std::size_t second = text.find("intake queue full", first + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(text.find("intake queue full", second + 1), std::string::npos);
-    EXPECT_EQ(gf_droppedReportCount(), 6u);
+    EXPECT_EQ(gf_droppedReportCount() - droppedBefore, 6u);
 
     std::lock_guard lock(g_reportQueueMutex);
     g_acceptReports = false;

@@ -271,19 +271,28 @@ TEST_F(TrafficReaderTest, LastTrafficTimeSurvivesRejectedDatagrams) {
 
 TEST_F(TrafficReaderTest, CallsignsAreCollectedAlsoFromDroppedReports) {
     apply({});
-    g_trafficReader.collectCallsigns = true;
+    {
+        std::lock_guard lock(g_trafficReader.seenCallsignsMutex);
+        g_trafficReader.seenCallsigns.insert("OLD1");  // from an earlier choice: emptied by the start
+    }
+    g_trafficReader.startCollectingCallsigns();
     Fields lowHexid = baseFields();
     lowHexid[1] = "42";
     EXPECT_EQ(static_cast<int>(send(join(lowHexid)).verdict), static_cast<int>(TrafficVerdict::LowHexid));
     Fields atSign = baseFields();
     atSign[9] = "KL@1";
     send(join(atSign));
-    g_trafficReader.collectCallsigns = false;
+    Fields outside = baseFields();
+    outside[9] = "FAR1";
+    outside[2] = "60.0";  // the area rule comes first: not collected
+    send(join(outside));
+    EXPECT_EQ(g_trafficReader.takeSeenCallsigns(), (std::set<std::string>{"KLM1234"}));
+    EXPECT_FALSE(g_trafficReader.collectCallsigns);
     Fields other = baseFields();
     other[9] = "DLH4";
     send(join(other));
     std::lock_guard lock(g_trafficReader.seenCallsignsMutex);
-    EXPECT_EQ(g_trafficReader.seenCallsigns, (std::set<std::string>{"KLM1234"}));
+    EXPECT_TRUE(g_trafficReader.seenCallsigns.empty());
 }
 
 TEST(TrafficFields, SplitKeepsEmptyFieldsButNoTrailingOne) {

@@ -179,6 +179,41 @@ TEST_F(UdpReaderTest, StopWakesJoinsAndFreesEverything50Times) {
         EXPECT_FALSE(g_weatherReader.thread.joinable());
     }
     EXPECT_EQ(entriesIn("/proc/self/fd"), fdsBefore);
-    EXPECT_EQ(entriesIn("/proc/self/task"), threadsBefore);
+    // A joined thread can stay listed for a moment after the join (the kernel wakes the join before
+    // it has taken the task away), so a thread of the test before may be counted in threadsBefore
+    // and the last readers in the count after: wait for the list to settle, then a thread left
+    // behind by any of the rounds would still show.
+    EXPECT_TRUE(rttest::waitFor([&] { return entriesIn("/proc/self/task") <= threadsBefore; }, 2s))
+        << entriesIn("/proc/self/task") << " threads, " << threadsBefore << " before";
+    EXPECT_EQ(g_activeThreads, 0);
+}
+
+// A second start right after the first, before the first thread has its socket, is refused and
+// leaves the first thread running.
+TEST_F(UdpReaderTest, SecondStartBeforeTheSocketIsBoundIsRefused) {
+    ASSERT_TRUE(gf_startReader(g_weatherReader, 0));
+    EXPECT_FALSE(gf_startReader(g_weatherReader, 0));
+    ASSERT_TRUE(rttest::waitFor([] { return g_weatherReader.running.load(); }));
+    EXPECT_EQ(log.newText().find("QNH Reader has stopped"), std::string::npos);
+}
+
+// The run thread resets the readers after losing RealTraffic while the exit thread stops them: the
+// reset between the stop request and the wake must not cancel the stop.
+TEST_F(UdpReaderTest, ResetDuringAStopKeepsTheStop) {
+    startAndWait(g_trafficReader, 0);
+    g_trafficReader.stopRequested = true;  // the first half of gf_stopReader
+    gf_resetReaders();
+    g_trafficReader.wake.raise();          // ... and its second half
+    EXPECT_TRUE(rttest::waitFor([] { return !g_trafficReader.running.load(); }, 1s));
+}
+
+// A reader object that ends while its thread runs stops the thread while it is still whole: the
+// thread's last call is the reader's own onStopped.
+TEST_F(UdpReaderTest, ReaderDestroyedWhileRunningStopsItsThreadFirst) {
+    {
+        WeatherReader reader;
+        startAndWait(reader, 0);
+    }
+    EXPECT_NE(log.newText().find("QNH Reader has stopped"), std::string::npos);
     EXPECT_EQ(g_activeThreads, 0);
 }
