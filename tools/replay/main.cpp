@@ -43,8 +43,9 @@ void lf_onSignal(int) {
 }
 
 uint16_t lf_port(const char* text) {
-    long v = std::strtol(text, nullptr, 10);
-    if (v < 0 || v > 65535) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > 65535) {
         std::cerr << "not a port: " << text << "\n";
         std::exit(2);
     }
