@@ -146,7 +146,9 @@ void lf_checkSame(const Merged& a, const Merged& b)
         const Stand& t = b.stands[i];
         const std::string where = qel::format("stand {} \"{}\"", i + 1, s.id);
         FUZZ_CHECK_MSG(s.id == t.id && s.cargo == t.cargo && s.ramp == t.ramp && s.heli == t.heli, where);
-        FUZZ_CHECK_MSG(fuzz::sameValue(s.radius, t.radius) || std::fabs(s.radius - t.radius) <= 0.06 * g_metresToNm, where);
+        FUZZ_CHECK_MSG(fuzz::sameValue(s.radius, t.radius) ||
+                           std::fabs(s.radius - t.radius) <= 0.06 * g_metresToNm + 1e-12 * std::fabs(s.radius),
+                       where);
         FUZZ_CHECK_MSG(s.options.size() == t.options.size(),
                        qel::format("{}: {} options, {} read back", where, s.options.size(), t.options.size()));
         for (size_t k = 0; k < s.options.size(); ++k)

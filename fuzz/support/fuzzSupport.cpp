@@ -65,6 +65,7 @@ void invariantBroken(const char* file, int line, const char* rule, const std::st
     std::fprintf(stderr, "\n%s:%d: invariant broken: %s\n", file, line, rule);
     if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
     std::fflush(stderr);
+    lf_removeScratch();  // abort skips the exit handlers
     std::abort();
 }
 
