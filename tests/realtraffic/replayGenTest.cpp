@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "airportdata/parkAirport.h"
 #include "core/settings.h"
@@ -98,4 +99,29 @@ TEST(ReplayGen, TheReaderTakesEveryGeneratedDatagram) {
     gf_stopReaders();
     std::lock_guard lock(g_reportQueueMutex);
     EXPECT_EQ(g_flightReports.size(), recording.size());
+}
+
+TEST(ReplayGen, DescriptionErrorsNameTheirLine) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: accepted
+    } rows[] = {
+        {"overflight", "overflight DLH400 A346 D-AIHA 3950001 at=0 lat=52 lon=4 heading=45", ""},
+        {"hexid beyond 32 bits", "overflight DLH400 A346 D-AIHA 99999999999 lat=52",
+         "line 1: hexid is no 32-bit decimal: 99999999999"},
+        {"negative hexid", "\noverflight DLH400 A346 D-AIHA -5 lat=52", "line 2: hexid is no 32-bit decimal: -5"},
+        {"unknown stand", "airport EHAM 52.3 4.76 -11\nrunway 18R 52.36 4.71 183 3800\n"
+                          "arrival KLM1 B738 PH-BXA 4840257 runway=18R stand=X9",
+         "line 3: unknown stand X9"},
+        {"unknown item", "helipad H1", "line 1: unknown item helipad"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::istringstream in(row.text);
+        replaygen::Description d;
+        std::string error;
+        EXPECT_EQ(replaygen::parseDescription(in, d, error), row.error.empty());
+        EXPECT_EQ(error, row.error);
+    }
 }

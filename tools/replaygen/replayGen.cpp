@@ -1,6 +1,7 @@
 #include "replayGen.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -134,6 +135,16 @@ double lf_number(const std::string& text, const std::string& what) {
     return v;
 }
 
+// A transponder address as the datagrams carry it: a decimal that fits in 32 bits (a double
+// converted to uint32_t would be undefined beyond that range).
+uint32_t lf_hexid(const std::string& text) {
+    uint32_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+    if (ec != std::errc() || ptr != text.data() + text.size())
+        throw std::invalid_argument("hexid is no 32-bit decimal: " + text);
+    return v;
+}
+
 }  // namespace
 
 std::vector<Report> gf_flyFlight(const Description& d, const Flight& fl) {
@@ -229,7 +240,7 @@ bool parseDescription(std::istream& in, Description& out, std::string& error) {
                 f.callsign = w[1];
                 f.type = w[2];
                 f.registration = w[3];
-                f.hexid = uint32_t(lf_number(w[4], "hexid"));
+                f.hexid = lf_hexid(w[4]);
                 std::map<std::string, std::string> kv;
                 for (std::size_t i = 5; i < w.size(); ++i) {
                     auto eq = w[i].find('=');
