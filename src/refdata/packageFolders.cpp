@@ -50,10 +50,12 @@ bool lf_existsOrThrow(const fs::path& path)
     return exists;
 }
 
+// A path read from UserCfg.opt may hold a NUL character; the system would test only the part before
+// it, so such a path would pass for a folder it does not name. It names none.
 bool lf_existsQuietly(const fs::path& path)
 {
     std::error_code error;
-    return !path.empty() && fs::exists(path, error);
+    return !path.empty() && path.native().find('\0') == fs::path::string_type::npos && fs::exists(path, error);
 }
 
 struct UserCfgPlace {

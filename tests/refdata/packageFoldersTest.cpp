@@ -158,6 +158,8 @@ TEST_F(PackageFolders, InstalledPackagesPathLine)
          key + "\"" + missing.string() + "\"\n" + key + "\"" + msfs.string() + "\"\n", {}},
         {"one quote only", key + "\"" + msfs.string() + "\n", {}},
         {"two adjacent quotes", key + "\"\"\n", {}},
+        {"a NUL after an existing folder names no folder",
+         key + "\"" + msfs.string() + std::string("\0/elsewhere", 11) + "\"\n", {}},
         {"no quote: the whole line is the path", (msfs / "InstalledPackagesPath").string() + "\n",
          msfs / "InstalledPackagesPath"},
         {"no quote and a key in front", key + msfs.string() + "\n", {}},
