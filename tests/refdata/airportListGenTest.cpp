@@ -51,14 +51,18 @@ TEST_F(AirportListGen, WrittenListReadsBack)
               "BAD2,,north,2,3,No number,ZZ,medium_airport\r\n"
               "BAD3,,1,2,high,Bad elevation,ZZ,medium_airport\r\n"
               "EG<L,,1,2,3,Markup in the code,ZZ,medium_airport\r\n"
-              "EDDF,,1,2,3,Second Frankfurt,DE,medium_airport\r\n");
+              "EDDF,,1,2,3,Second Frankfurt,DE,medium_airport\r\n"
+              "BAD4,,1e-400,2,3,Position underflows,ZZ,medium_airport\r\n"
+              "BAD5,,1,2,1e300,Elevation beyond a float,ZZ,medium_airport\r\n");
     ASSERT_EQ(run({"--csv", "airports.csv", "--out", "input"}), 0) << err.str();
     EXPECT_EQ(out.str(), "corvane-airportlist: 5 airports (1 without elevation, written with alt 0) into \"input\"\n");
     EXPECT_EQ(err.str(), "corvane-airportlist: left out row 6: ICAO code \"\" is not letters and digits\n"
                          "corvane-airportlist: left out row 7: BAD1: position \"91\", \"2\" is not one on the globe\n"
                          "corvane-airportlist: left out row 8: BAD2: position \"north\", \"2\" is not one on the globe\n"
                          "corvane-airportlist: left out row 9: BAD3: elevation \"high\" is no number\n"
-                         "corvane-airportlist: left out row 10: ICAO code \"EG<L\" is not letters and digits\n");
+                         "corvane-airportlist: left out row 10: ICAO code \"EG<L\" is not letters and digits\n"
+                         "corvane-airportlist: left out row 12: BAD4: position \"1e-400\", \"2\" is not one on the globe\n"
+                         "corvane-airportlist: left out row 13: BAD5: elevation \"1e300\" is no number\n");
 
     ASSERT_TRUE(gf_readAirports());
     ASSERT_EQ(g_airports.size(), 5u);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "core/format.h"
+#include "core/textFileStrings.h"
 #include "core/xml.h"
 #include "refdata/airportList.h"
 
@@ -27,21 +29,17 @@ const char* const g_usage =
 
 const std::vector<std::string> g_columns = {"icao", "iata", "latitude", "longitude", "elevation_ft", "name"};
 
-std::string lf_trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
-// The whole text is one finite number.
-std::optional<double> lf_number(const std::string& text)
+// The whole text is one finite number that the program's reader takes as it is: converted as the
+// reader converts it (strtod for a position, strtof for an elevation), without overflow or underflow,
+// which the reader would refuse and so stop the start-up.
+template <typename T>
+std::optional<T> lf_number(const std::string& text, T (*convert)(const char*, char**))
 {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    errno = 0;
+    const T value = convert(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -114,7 +112,7 @@ Summary buildLists(std::string_view csvText, pugi::xml_document& airports, pugi:
     if (rows.empty()) throw std::runtime_error("no header line");
     std::map<std::string, size_t> column;
     for (const std::string& name : g_columns) {
-        const auto found = std::find_if(rows[0].begin(), rows[0].end(), [&](const std::string& h) { return lf_trim(h) == name; });
+        const auto found = std::find_if(rows[0].begin(), rows[0].end(), [&](const std::string& h) { return gf_trim(h) == name; });
         if (found == rows[0].end()) throw std::runtime_error(qel::format("no column \"{}\" in the header line", name));
         column[name] = static_cast<size_t>(found - rows[0].begin());
     }
@@ -128,7 +126,7 @@ Summary buildLists(std::string_view csvText, pugi::xml_document& airports, pugi:
         const std::vector<std::string>& row = rows[r];
         const auto field = [&](const char* name) {
             const size_t index = column[name];
-            return index < row.size() ? lf_trim(row[index]) : std::string();
+            return index < row.size() ? gf_trim(row[index]) : std::string();
         };
         const auto skip = [&](const std::string& reason) {
             summary.skipped.push_back(qel::format("row {}: {}", r + 1, reason));
@@ -141,8 +139,8 @@ Summary buildLists(std::string_view csvText, pugi::xml_document& airports, pugi:
             skip(qel::format("ICAO code \"{}\" is not letters and digits", code));
             continue;
         }
-        const std::optional<double> latitude = lf_number(lat);
-        const std::optional<double> longitude = lf_number(lon);
+        const std::optional<double> latitude = lf_number<double>(lat, std::strtod);
+        const std::optional<double> longitude = lf_number<double>(lon, std::strtod);
         if (!latitude || std::abs(*latitude) > 90.0 || !longitude || std::abs(*longitude) > 180.0) {
             skip(qel::format("{}: position \"{}\", \"{}\" is not one on the globe", code, lat, lon));
             continue;
@@ -151,7 +149,7 @@ Summary buildLists(std::string_view csvText, pugi::xml_document& airports, pugi:
             // The program reads every airport's alt as a number; an unknown elevation is sea level.
             alt = "0";
             ++summary.withoutElevation;
-        } else if (!lf_number(alt)) {
+        } else if (!lf_number<float>(alt, std::strtof)) {
             skip(qel::format("{}: elevation \"{}\" is no number", code, alt));
             continue;
         }

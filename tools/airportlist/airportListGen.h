@@ -30,7 +30,9 @@ struct Summary {
 
 // Fills `airports` (root "airports") and `names` (root "AirportNames") from the CSV text. Rows
 // without an ICAO code of letters and digits, or whose position is no number within [-90, 90] and
-// [-180, 180], or whose elevation is present but no number, are left out and named in the summary.
+// [-180, 180], or whose elevation is present but no number, are left out and named in the summary. A
+// number counts only when the program's reader takes it: within the range of a double (position) or
+// a float (elevation), neither overflowing nor underflowing.
 // A missing column raises std::runtime_error.
 Summary buildLists(std::string_view csvText, pugi::xml_document& airports, pugi::xml_document& names);
 
