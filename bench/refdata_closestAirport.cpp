@@ -3,9 +3,10 @@
 // typed destination code. Measured over 44000 airports spread evenly over the globe.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/format.h"
 #include "refdata/airportList.h"
@@ -17,15 +18,16 @@ void lf_fillAirports()
     if (!g_airports.empty()) return;
     std::mt19937 random(20261221);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Airport> airports;
     for (int i = 0; i < 44000; ++i) {
         // Uniform on the sphere: latitude from the arcsine of a uniform sine.
         const double lat = std::asin(2.0 * unit(random) - 1.0) * 57.29577951308232;
         const double lon = 360.0 * unit(random) - 180.0;
-        g_airports.push_back({qel::format("X{:05}", i), "", lat, lon, 0.0f});
+        airports.push_back({qel::format("X{:05}", i), "", lat, lon, 0.0f});
     }
-    g_airports.push_back({"EDDF", "FRA", 50.033333, 8.570556, 364.0f});
-    g_airports.push_back({"EDFE", "", 49.961, 8.6436, 364.0f});
-    std::sort(g_airports.begin(), g_airports.end(), [](const Airport& a, const Airport& b) { return a.code < b.code; });
+    airports.push_back({"EDDF", "FRA", 50.033333, 8.570556, 364.0f});
+    airports.push_back({"EDFE", "", 49.961, 8.6436, 364.0f});
+    gf_takeAirports(std::move(airports));
 }
 
 void BM_closestAirportAtAnAirport(benchmark::State& state)

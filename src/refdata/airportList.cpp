@@ -49,6 +49,11 @@ double lf_noAirportFile(const std::string&, const LatLon&, std::string&)
 
 ClosestStandLookup s_closestStand = lf_noAirportFile;
 
+bool lf_onGlobe(double latitude)
+{
+    return latitude >= -90.0 && latitude <= 90.0;
+}
+
 // The standard conversions (leading blanks skipped, the longest number at the start taken, the rest
 // ignored), failing with the texts the Windows build's library gives them, so the error reads the same.
 template <typename T>
@@ -87,6 +92,20 @@ auto lf_number(const pugi::xml_node& node, const char* name, const std::string& 
     }
 }
 
+void lf_sortByCode(std::vector<Airport>& airports)
+{
+    std::stable_sort(airports.begin(), airports.end(), [](const Airport& a, const Airport& b) { return a.code < b.code; });
+}
+
+// The list becomes the program's, complete, before it counts as read: a lookup from another thread
+// (the destination field is open while the start-up reads the list) sees either no list or all of it.
+void lf_takeOver(std::vector<Airport>&& airports)
+{
+    g_airports = std::move(airports);
+    g_airports.shrink_to_fit();
+    s_airportsRead.store(true, std::memory_order_release);
+}
+
 std::vector<Airport> lf_loadAirports()
 {
     std::vector<Airport> airports;
@@ -107,8 +126,7 @@ std::vector<Airport> lf_loadAirports()
         airport.alt = lf_number(node, "alt", airport.code, lf_stof);
         airports.push_back(std::move(airport));
     }
-    std::stable_sort(airports.begin(), airports.end(),
-                     [](const Airport& a, const Airport& b) { return a.code < b.code; });
+    lf_sortByCode(airports);
     return airports;
 }
 
@@ -116,13 +134,18 @@ std::vector<Airport> lf_loadAirports()
 
 bool gf_readAirports()
 {
-    if (s_airportsRead) return !g_airports.empty();
+    if (s_airportsRead.load(std::memory_order_acquire)) return !g_airports.empty();
     // Read aside and taken over only when complete: a failed read leaves no part of the list behind.
-    g_airports = lf_loadAirports();
-    gf_log(qel::format("{} airports read from \"{}\"", g_airports.size(), gf_airportListPath().string()));
-    g_airports.shrink_to_fit();
-    s_airportsRead = true;
+    std::vector<Airport> airports = lf_loadAirports();
+    gf_log(qel::format("{} airports read from \"{}\"", airports.size(), gf_airportListPath().string()));
+    lf_takeOver(std::move(airports));
     return !g_airports.empty();
+}
+
+void gf_takeAirports(std::vector<Airport> airports)
+{
+    lf_sortByCode(airports);
+    lf_takeOver(std::move(airports));
 }
 
 bool gf_readAirportNames()
@@ -138,6 +161,7 @@ bool gf_readAirportNames()
 
 std::optional<Airport> gf_findAirport(const std::string& code)
 {
+    if (!s_airportsRead.load(std::memory_order_acquire)) return std::nullopt;  // still being read
     const auto found = std::find_if(g_airports.begin(), g_airports.end(), [&](const Airport& a) { return a.code == code; });
     if (found == g_airports.end()) return std::nullopt;
     return *found;
@@ -155,10 +179,14 @@ std::optional<Airport> gf_closestAirport(const LatLon& position)
     const Airport* closest = nullptr;
     const Airport* neighbour = nullptr;
     double best = g_noStandNearNm;
+    const bool positionOnGlobe = lf_onGlobe(position.latitude);
     for (const Airport& airport : g_airports) {
         // No great circle is shorter than its difference of latitude (60 nm per degree): airports
-        // clearly beyond the range in latitude alone are passed over without the trigonometry.
-        if (std::abs(airport.lat - position.latitude) * g_nmPerDegree > g_closestAirportRangeNm + g_latitudeMarginNm)
+        // clearly beyond the range in latitude alone are passed over without the trigonometry. That
+        // holds only for latitudes on the globe; a list entry beyond a pole lies where the distance
+        // formula puts it (over the pole), so it is measured like any other.
+        if (lf_onGlobe(airport.lat) && positionOnGlobe &&
+            std::abs(airport.lat - position.latitude) * g_nmPerDegree > g_closestAirportRangeNm + g_latitudeMarginNm)
             continue;
         const double d = gf_distanceNm(position, LatLon{airport.lat, airport.lon});
         if (d <= g_closestAirportRangeNm && d < best) {

@@ -6,7 +6,8 @@
 // input/airports_msfs_names.xml (read only for the airports scan, which names its files):
 //   <AirportNames>
 //     <airport ICAO="EDDF" name="Frankfurt am Main Airport"/>
-// The list is read once per process on the start-up thread and is read-only afterwards.
+// The list is read once per process on the start-up thread and is read-only afterwards; before then
+// only gf_findAirport may be called from another thread.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,7 +44,11 @@ bool gf_readAirports();
 // Adds the names of the names file (the first name of a code stays); true when the map is not
 // empty. A missing or broken file gives no names and no error.
 bool gf_readAirportNames();
-// The first airport with exactly this code (no case folding).
+// Takes over a list built in memory as if it had been read (sorted by code, storage shrunk, marked
+// read): benchmarks and tools.
+void gf_takeAirports(std::vector<Airport> airports);
+// The first airport with exactly this code (no case folding). Callable from any thread (the main
+// window's destination field): until the list has been read completely it knows no airport.
 std::optional<Airport> gf_findAirport(const std::string& code);
 // "EDDF (FRA)"; the code alone without IATA code; "?" in place of an empty code.
 std::string gf_airportText(const Airport& airport);

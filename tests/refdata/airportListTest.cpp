@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -183,6 +185,40 @@ TEST_F(AirportList, FindByExactCode)
     EXPECT_EQ(gf_findAirport("")->iata, "XXX");
 }
 
+TEST_F(AirportList, DestinationLookupWhileTheStartUpReadsTheList)
+{
+    // The destination field is open while the start-up thread reads the list: a lookup from the
+    // window's thread sees no airport until the list is complete, and then all of it.
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += element(qel::format("X{:05}", i), "", 10 + i * 1e-3, 20);
+    body += element("ZZZZ", "ZZZ", 50, 8);
+    writeList(body);
+    g_airports = {{"ZZZZ", "part", 0, 0, 0}};  // as a list half taken over would look
+    EXPECT_FALSE(gf_findAirport("ZZZZ"));
+    g_airports.clear();
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> found{false};
+    std::optional<Airport> seen;  // read only after the join
+    std::thread window([&] {
+        while (!stop) {
+            if ((seen = gf_findAirport("ZZZZ"))) {
+                found = true;
+                return;
+            }
+        }
+    });
+    const bool read = gf_readAirports();
+    while (read && !found) std::this_thread::yield();
+    stop = true;
+    window.join();
+
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->iata, "ZZZ");
+    EXPECT_DOUBLE_EQ(seen->lat, 50.0);
+}
+
 TEST_F(AirportList, DisplayText)
 {
     struct Row {
@@ -321,6 +357,9 @@ TEST_F(AirportList, ClosestAcrossTheAntimeridianAndAtThePoles)
         {"FARW", "", -17.0, 179.80, 0},   // 11 nm west: out of range
         {"NPOL", "", 89.99, 180.0, 0},    // 1.2 nm from (89.99, 0) across the pole
         {"NZSP", "", -90.0, 0.0, 0},      // the South Pole station, at any longitude
+        // Latitudes beyond a pole (the list is taken as it is): the distance goes over the pole.
+        {"OVER", "", 180.0, 0.0, 0},      // where (0, 180) is
+        {"WEQ9", "", 0.0, -89.99, 0},     // 0.6 nm from the latitude -180 at longitude 90
     };
     struct Row {
         const char* name;
@@ -334,6 +373,8 @@ TEST_F(AirportList, ClosestAcrossTheAntimeridianAndAtThePoles)
         {"south pole, another longitude", {-89.95, 123.0}, "NZSP"},
         {"south pole, far side", {-89.95, -57.0}, "NZSP"},
         {"near no airport", {-17.0, 179.5}, std::nullopt},
+        {"an airport beyond the north pole", {0.0, 179.99}, "OVER"},
+        {"a position beyond the south pole", {-180.0, 90.0}, "WEQ9"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
