@@ -35,10 +35,6 @@ enum Field : std::size_t {
     F_TAS = 20, F_BANK = 23, F_TRUE_HEADING = 25, F_CATEGORY = 28,
 };
 
-struct Drop {
-    TrafficVerdict verdict;
-};
-
 // The field error of an entry of the error table. A message without a place for the field has the
 // field appended to it ("hexid incorrect" followed by the field).
 template <typename... Args>
@@ -143,7 +139,7 @@ void TrafficReader::onStopped() {
 
 namespace {
 
-// The rules of processLine in their order; a Drop or a FieldError ends them.
+// The rules of processLine in their order; a drop verdict or a FieldError ends them.
 TrafficVerdict lf_applyRules(TrafficReader& r) {
     const auto& f = r.fields;
     FlightRecord& rec = r.record;

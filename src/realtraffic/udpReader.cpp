@@ -22,7 +22,8 @@ constexpr int g_retryPauseMs = 20;
 }  // namespace
 
 UdpReader::~UdpReader() {
-    // The process-wide readers end with the program; a thread still running then is woken and joined.
+    // The readers stop their threads in their own destructors, while onStopped is still theirs; this
+    // is only the last guard against a thread outliving its reader.
     if (thread.joinable()) {
         stopRequested = true;
         wake.raise();
