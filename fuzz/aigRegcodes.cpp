@@ -10,62 +10,34 @@
 
 #include "core/format.h"
 #include "fuzzSupport.h"
-#include "liveries/liveryData.h"
-#include "liveries/liveryTables.h"
-#include "liveries/regcodes.h"
-
-namespace {
-
-void lf_installCatalogue()
-{
-    fuzz::scratchFolder();
-    g_liveries.clear();
-    g_liveries.emplace_back(1, "KLM", "B738", false, "KLM B738 PH-BXA", "PH-BXA", false);
-    g_liveries.emplace_back(1, "KLM", "B738", false, "KLM B738 Skyteam", "", false);
-    g_liveries.emplace_back(1, "DLH", "A320", false, "Lufthansa A320 D-AIBL", "D-AIBL", false);
-    g_liveries.emplace_back(1, "TRA", "B738", false, "Transavia B738 PH-HSI", "PH-HSI", false);
-    g_liveries.emplace_back(1, "KLM", "B738", false, "AIG Boeing 737-800 KLM Royal Dutch Airlines", "", false);
-    g_liveries.emplace_back(1, "KLM", "B789", false, "AIG Boeing 787-9 KLM Royal Dutch Airlines", "", false);
-    g_liveries.emplace_back(1, "BAW", "A320", false, "AIG Airbus A320 British Airways", "", false);
-    lf_buildAirlineTable();
-}
-
-void lf_checkTables()
-{
-    for (const auto& [code, title] : g_regcodeTitles) {
-        FUZZ_CHECK_MSG(!code.empty() && code.size() <= 12, code);
-        const std::string_view installed = lf_findCatalogueTitle(title);
-        FUZZ_CHECK_MSG(!installed.empty() && installed.data() == title.data(), std::string(title));
-    }
-    for (std::string_view title : g_specialTitles)
-        FUZZ_CHECK_MSG(lf_findCatalogueTitle(title).data() == title.data(), std::string(title));
-}
-
-}  // namespace
+#include "liveryCatalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (lf_installCatalogue(), true);
+    static const bool ready =
+        (fuzz::scratchFolder(),
+         fuzz::installCatalogue({{"KLM", "B738", false, "KLM B738 PH-BXA", "PH-BXA"},
+                                 {"DLH", "A320", false, "Lufthansa A320 D-AIBL", "D-AIBL"},
+                                 {"TRA", "B738", false, "Transavia B738 PH-HSI", "PH-HSI"},
+                                 {"KLM", "B738", false, "AIG Boeing 737-800 KLM Royal Dutch Airlines", ""},
+                                 {"KLM", "B789", false, "AIG Boeing 787-9 KLM Royal Dutch Airlines", ""},
+                                 {"BAW", "A320", false, "AIG Airbus A320 British Airways", ""}}),
+         true);
     (void)ready;
     const std::filesystem::path path = "aig.xml";
     fuzz::writeInput(path, data, size);
 
     lf_clearRegcodes();
     g_regcodeReport.clear();
-    try {
-        lf_readAigRegcodes(path);
-    } catch (const std::exception& e) {
-        FUZZ_CHECK_MSG(false, e.what());
-    }
-    fuzz::note(qel::format("{} codes, {} special", g_regcodeTitles.size(), g_specialTitles.size()));
-    lf_checkTables();
-
     g_dontUseTitles.clear();
     try {
+        lf_readAigRegcodes(path);
         lf_readAigDontUseTitles(path);
     } catch (const std::exception& e) {
         FUZZ_CHECK_MSG(false, e.what());
     }
+    fuzz::note(qel::format("{} codes, {} special", g_regcodeTitles.size(), g_specialTitles.size()));
+    fuzz::checkRegcodeTables();
     std::set<std::string> seen;
     for (const std::string& title : g_dontUseTitles) {
         FUZZ_CHECK(!title.empty());

@@ -18,6 +18,7 @@
 #include "airportdata/stands.h"
 #include "core/format.h"
 #include "fuzzSupport.h"
+#include "standChecks.h"
 
 namespace {
 
@@ -61,26 +62,6 @@ bool lf_near(double a, double b, double tolerance)
     return fuzz::sameValue(a, b) || std::fabs(a - b) <= tolerance + 1e-12 * std::fabs(a);
 }
 
-void lf_checkNumbering(const std::vector<Stand>& stands)
-{
-    for (size_t i = 0; i < stands.size(); ++i) {
-        FUZZ_CHECK(stands[i].number == static_cast<int32_t>(i + 1));
-        int32_t previous = 0;
-        for (int32_t n : stands[i].neighbours) {
-            FUZZ_CHECK_MSG(n > previous && n <= static_cast<int32_t>(stands.size()) && n != stands[i].number,
-                           qel::format("stand {} neighbour {}", stands[i].number, n));
-            previous = n;
-        }
-    }
-}
-
-bool lf_sameOption(const StandOption& a, const StandOption& b)
-{
-    return a.airline == b.airline && a.type == b.type && a.registration == b.registration &&
-           a.csPrefix == b.csPrefix && a.csSuffix == b.csSuffix && a.halfHours == b.halfHours && a.day == b.day &&
-           a.soft == b.soft;
-}
-
 // The options of a stand written as the writer writes them and read as the reader reads them.
 void lf_checkOptionsRoundTrip(const Stand& stand)
 {
@@ -95,7 +76,7 @@ void lf_checkOptionsRoundTrip(const Stand& stand)
     FUZZ_CHECK_MSG(back.size() == stand.options.size(),
                    qel::format("stand {}: {} options, {} read back", stand.id, stand.options.size(), back.size()));
     for (size_t i = 0; i < back.size(); ++i)
-        FUZZ_CHECK_MSG(lf_sameOption(stand.options[i], back[i]),
+        FUZZ_CHECK_MSG(fuzz::sameOption(stand.options[i], back[i]),
                        qel::format("stand {} option {} changed: {}", stand.id, i + 1, text.str()));
 }
 
@@ -141,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Stand> first;
     if (!lf_read(g_inputPath, info, qualityFactors, first)) return 0;
     fuzz::note(qel::format("{} stands read", first.size()));
-    lf_checkNumbering(first);
+    fuzz::checkStandNumbering(first);
     for (const Stand& stand : first) lf_checkOptionsRoundTrip(stand);
 
     FUZZ_CHECK(gf_writeApf(lf_dataOf(info, qualityFactors, first), g_firstCopy, false));

@@ -22,6 +22,7 @@
 #include "core/format.h"
 #include "core/settings.h"
 #include "fuzzSupport.h"
+#include "standChecks.h"
 
 namespace {
 
@@ -112,30 +113,6 @@ Merged lf_read()
     return merged;
 }
 
-void lf_checkNumbering(const std::vector<Stand>& stands)
-{
-    for (size_t i = 0; i < stands.size(); ++i) {
-        const Stand& s = stands[i];
-        FUZZ_CHECK(s.number == static_cast<int32_t>(i + 1));
-        int32_t previous = 0;
-        for (int32_t n : s.neighbours) {
-            FUZZ_CHECK_MSG(n > previous && n <= static_cast<int32_t>(stands.size()) && n != s.number,
-                           qel::format("stand {} neighbour {}", s.number, n));
-            previous = n;
-        }
-        for (size_t k = 0; k < s.options.size(); ++k)
-            FUZZ_CHECK_MSG(s.options[k].ordinal == static_cast<int32_t>(k + 1),
-                           qel::format("stand {} option {} has ordinal {}", s.id, k + 1, s.options[k].ordinal));
-    }
-}
-
-bool lf_sameOption(const StandOption& a, const StandOption& b)
-{
-    return a.airline == b.airline && a.type == b.type && a.registration == b.registration &&
-           a.csPrefix == b.csPrefix && a.csSuffix == b.csSuffix && a.halfHours == b.halfHours && a.day == b.day &&
-           a.soft == b.soft;
-}
-
 void lf_checkSame(const Merged& a, const Merged& b)
 {
     FUZZ_CHECK_MSG(a.handmade == b.handmade, "handmade changed");
@@ -152,7 +129,7 @@ void lf_checkSame(const Merged& a, const Merged& b)
         FUZZ_CHECK_MSG(s.options.size() == t.options.size(),
                        qel::format("{}: {} options, {} read back", where, s.options.size(), t.options.size()));
         for (size_t k = 0; k < s.options.size(); ++k)
-            FUZZ_CHECK_MSG(lf_sameOption(s.options[k], t.options[k]), qel::format("{} option {}", where, k + 1));
+            FUZZ_CHECK_MSG(fuzz::sameOption(s.options[k], t.options[k]), qel::format("{} option {}", where, k + 1));
     }
 }
 
@@ -171,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lf_resetSettings();
 
     const Merged first = lf_read();
-    lf_checkNumbering(first.stands);
+    fuzz::checkStandNumbering(first.stands);
     pugi::xml_document document;
     if (!document.load_file(learned.c_str())) {
         FUZZ_CHECK_MSG(std::filesystem::exists(brokenCopy), "a learned file that does not load was not kept");

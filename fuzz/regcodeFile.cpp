@@ -10,44 +10,17 @@
 #include "core/folders.h"
 #include "core/format.h"
 #include "fuzzSupport.h"
-#include "liveries/liveryData.h"
-#include "liveries/liveryTables.h"
-#include "liveries/regcodes.h"
-
-namespace {
-
-void lf_installCatalogue()
-{
-    fuzz::scratchFolder();
-    std::filesystem::create_directories(g_regcodesFolder);
-    g_liveries.clear();
-    g_liveries.emplace_back(1, "KLM", "B738", false, "KLM B738 PH-BXA", "PH-BXA", false);
-    g_liveries.emplace_back(1, "KLM", "B738", false, "KLM B738 Skyteam", "", false);
-    g_liveries.emplace_back(1, "DLH", "A320", false, "Lufthansa A320 D-AIBL", "D-AIBL", false);
-    g_liveries.emplace_back(1, "KLM", "B744", true, "KLM Cargo B744", "", false);
-    g_liveries.emplace_back(1, "PVT", "C172", false, "Cessna 172 private", "", false);
-    lf_buildAirlineTable();
-}
-
-// The stored codes all point into the catalogue.
-void lf_checkRegcodeTables()
-{
-    for (const auto& [code, title] : g_regcodeTitles) {
-        FUZZ_CHECK_MSG(!code.empty() && code.size() <= 12, code);
-        const std::string_view installed = lf_findCatalogueTitle(title);
-        FUZZ_CHECK_MSG(!installed.empty() && installed.data() == title.data(), std::string(title));
-    }
-    for (std::string_view title : g_specialTitles) {
-        FUZZ_CHECK_MSG(gf_isSpecialTitle(title), std::string(title));
-        FUZZ_CHECK_MSG(lf_findCatalogueTitle(title).data() == title.data(), std::string(title));
-    }
-}
-
-}  // namespace
+#include "liveryCatalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = (lf_installCatalogue(), true);
+    static const bool ready = (fuzz::scratchFolder(), std::filesystem::create_directories(g_regcodesFolder),
+                               fuzz::installCatalogue({{"KLM", "B738", false, "KLM B738 PH-BXA", "PH-BXA"},
+                                                       {"KLM", "B738", false, "KLM B738 Skyteam", ""},
+                                                       {"DLH", "A320", false, "Lufthansa A320 D-AIBL", "D-AIBL"},
+                                                       {"KLM", "B744", true, "KLM Cargo B744", ""},
+                                                       {"PVT", "C172", false, "Cessna 172 private", ""}}),
+                               true);
     (void)ready;
     lf_clearRegcodes();
     g_regcodeReport.clear();
@@ -58,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK_MSG(false, e.what());
     }
     fuzz::note(qel::format("{} codes, {} special", g_regcodeTitles.size(), g_specialTitles.size()));
-    lf_checkRegcodeTables();
+    fuzz::checkRegcodeTables();
 
     // The same file as a source of don't-use titles: one-field lines of 9 or more characters.
     g_dontUseTitles.clear();
