@@ -45,7 +45,7 @@ bool gf_readAirports();
 // empty. A missing or broken file gives no names and no error.
 bool gf_readAirportNames();
 // Takes over a list built in memory as if it had been read (sorted by code, storage shrunk, marked
-// read): benchmarks and tools.
+// read): benchmarks and tools, once, in place of gf_readAirports.
 void gf_takeAirports(std::vector<Airport> airports);
 // The first airport with exactly this code (no case folding). Callable from any thread (the main
 // window's destination field): until the list has been read completely it knows no airport.

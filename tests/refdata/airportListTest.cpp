@@ -348,6 +348,20 @@ TEST_F(AirportList, ExactlyFiveNauticalMilesCounts)
     EXPECT_EQ(closest->code, "AAAA");
     g_airports.erase(g_airports.end() - 1);
     EXPECT_FALSE(gf_closestAirport(p));
+
+    // As near as the closest so far (north and south on the equator) is not nearer: the first in
+    // code order stays, and no airport file is asked.
+    g_airports = {{"AAAA", "", 2.0 / 60.0, p.longitude, 0}, {"BBBB", "", -2.0 / 60.0, p.longitude, 0}};
+    ASSERT_EQ(gf_distanceNm(p, {g_airports[0].lat, p.longitude}), gf_distanceNm(p, {g_airports[1].lat, p.longitude}));
+    int lookups = 0;
+    gf_setClosestStandLookup([&](const std::string&, const LatLon&, std::string&) {
+        ++lookups;
+        return 0.0;
+    });
+    const auto first = gf_closestAirport(p);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->code, "AAAA");
+    EXPECT_EQ(lookups, 0);
 }
 
 TEST_F(AirportList, ClosestAcrossTheAntimeridianAndAtThePoles)
