@@ -38,7 +38,10 @@ void gf_setExitHandler(ExitHandler handler)
 void gf_requestExit(ExitReason reason, int countdownSeconds)
 {
     if (g_exiting.load()) return;
-    g_exitReason.store(reason);
+    // Two threads may ask at once (the simulator closes while the user closes the window):
+    // only the first request of an exit goes on; the restart reset sets NOT_YET_SET again.
+    ExitReason idle = ExitReason::NOT_YET_SET;
+    if (!g_exitReason.compare_exchange_strong(idle, reason)) return;
     ExitHandler handler;
     {
         std::lock_guard lock(g_exitHandlerMutex);

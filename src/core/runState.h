@@ -30,7 +30,8 @@ extern std::atomic<bool> g_autoRangeTen;      // AUTO_RANGE is on and the automa
 inline bool gf_runGoesOn() { return !g_exiting.load() && !g_closing.load(); }
 
 // Requests the end or restart of the run; callable from any thread, returns at once. Dropped while an
-// exit already runs. Sets g_exitReason, then hands over to the installed exit handler.
+// exit already runs or has been requested (g_exitReason is not NOT_YET_SET; the exit path sets it back
+// when it restarts). Sets g_exitReason, then hands over to the installed exit handler.
 void gf_requestExit(ExitReason reason, int countdownSeconds);
 
 // The shell installs the exit path here (the thread that stops everything and quits or restarts).

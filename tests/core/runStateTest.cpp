@@ -13,6 +13,11 @@ TEST(RunState, ExitRequestGoesToHandlerOnceWhileNotExiting)
     EXPECT_EQ(seenCountdown, 45);
     EXPECT_EQ(g_exitReason.load(), ExitReason::RESTART);
 
+    // Requested but not started yet (a second thread asks at the same moment): dropped too.
+    gf_requestExit(ExitReason::SIM_WAS_CLOSED, 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(g_exitReason.load(), ExitReason::RESTART);
+
     g_exiting = true;  // an exit already runs: the request is dropped
     gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
     EXPECT_EQ(calls, 1);

@@ -53,6 +53,7 @@ protected:
         g_simRequestError.store(false);
         g_exiting.store(false);
         g_closing.store(false);
+        g_exitReason.store(ExitReason::NOT_YET_SET);  // as the restart reset leaves it
         MSFS_2020.current.store(msfs2020);
         {
             std::lock_guard lock(g_simNotificationMutex);
