@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 
 bash scripts/setup.sh
-build=${CORVANE_BUILD:-build}
+build=$(realpath -m "${CORVANE_BUILD:-build}")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF > /dev/null
 cmake --build "$build" -j"$(nproc)"
 
@@ -30,7 +30,8 @@ trap cleanup EXIT
 # The airport list the program ships, from the OurAirports data kept in the repository.
 "$build/tools/airportlist/corvane-airportlist" --csv tools/airportlist/source/airports.csv --out "$run/program/input"
 
-CORVANE_DOWNLOAD_BASE=$(bash tools/httpserver/demo-server.sh "$build" "$run/program")
+# Port 0: the server takes a free port and says which.
+CORVANE_DOWNLOAD_BASE=$(bash tools/httpserver/demo-server.sh "$build" "$run/program" 0)
 export CORVANE_DOWNLOAD_BASE
 echo "download server: $CORVANE_DOWNLOAD_BASE"
 
@@ -41,10 +42,10 @@ echo "replay peer: playing $build/recordings/demo.rec (lines from Corvane go to 
 
 cd "$run/program"
 if [ -n "${DISPLAY:-}" ]; then
-    "$top/$build/src/shell/corvane" || true
+    "$build/src/shell/corvane" || true
 else
     export CORVANE_WINDOW_PNG=$run/corvane-window.png
-    "$top/$build/src/shell/corvane" &
+    "$build/src/shell/corvane" &
     corvane=$!
     sleep "${CORVANE_RUN_SECONDS:-20}"
     kill -TERM "$corvane" 2>/dev/null || true
