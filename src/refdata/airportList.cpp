@@ -56,6 +56,8 @@ bool lf_onGlobe(double latitude)
 
 // The standard conversions (leading blanks skipped, the longest number at the start taken, the rest
 // ignored), failing with the texts the Windows build's library gives them, so the error reads the same.
+// "nan" and "inf" convert without a range error, yet name no position or elevation: they count as no
+// number, so the list never holds an airport that every distance would miss.
 template <typename T>
 T lf_leadingNumber(const std::string& text, T (*convert)(const char*, char**), const char* name)
 {
@@ -65,6 +67,7 @@ T lf_leadingNumber(const std::string& text, T (*convert)(const char*, char**), c
     const T value = convert(begin, &end);
     if (end == begin) throw std::invalid_argument(qel::format("invalid {} argument", name));
     if (errno == ERANGE) throw std::out_of_range(qel::format("{} argument out of range", name));
+    if (!std::isfinite(value)) throw std::invalid_argument(qel::format("invalid {} argument", name));
     return value;
 }
 

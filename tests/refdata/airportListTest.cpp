@@ -121,6 +121,13 @@ TEST_F(AirportList, ErrorsLeaveTheListUnread)
          "88: stod argument out of range", "lon=\"1e999\" is no number"},
         {"alt out of float range", "<airports><airport code=\"EDDF\" lat=\"50\" lon=\"8\" alt=\"1e300\"/></airports>",
          "88: stof argument out of range", "alt=\"1e300\" is no number"},
+        // Not-a-number and infinities convert without a range error, but name no place on the globe.
+        {"lat nan", "<airports>" + good + "<airport code=\"EDFE\" lat=\"nan\" lon=\"8\" alt=\"1\"/></airports>",
+         "88: invalid stod argument", "airport \"EDFE\" in \"input/airports_msfs.xml\": lat=\"nan\" is no number"},
+        {"lon infinite", "<airports><airport code=\"EDDF\" lat=\"50\" lon=\"-inf\" alt=\"1\"/></airports>",
+         "88: invalid stod argument", "lon=\"-inf\" is no number"},
+        {"alt infinite", "<airports><airport code=\"EDDF\" lat=\"50\" lon=\"8\" alt=\" INFINITY\"/></airports>",
+         "88: invalid stof argument", "alt=\" INFINITY\" is no number"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
