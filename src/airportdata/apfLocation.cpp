@@ -32,16 +32,6 @@ bool lf_download(const std::string& url, const fs::path& file)
     return s_downloader(url, file);
 }
 
-// An existence test whose failure for another reason than "not found" is thrown.
-bool lf_exists(const fs::path& path)
-{
-    std::error_code error;
-    const bool exists = fs::exists(path, error);
-    if (error)
-        throw fs::filesystem_error("exists", path, error);
-    return exists;
-}
-
 bool lf_hasControlCharacter(const std::string& text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
@@ -78,10 +68,10 @@ bool lf_serverPathAllowed(const std::string& path)
 bool lf_tryFolder(const fs::path& folder, const std::string& icao, std::string& path)
 {
     const fs::path link = folder / gf_apfLinkName(icao);
-    if (lf_exists(link) && lf_readLinkFile(link, path))
+    if (gf_pathExists(link) && lf_readLinkFile(link, path))
         return true;
     const fs::path xml = folder / gf_apfXmlName(icao);
-    if (lf_exists(xml)) {
+    if (gf_pathExists(xml)) {
         path = xml.string();
         return true;
     }
@@ -197,7 +187,7 @@ std::string gf_findApfPath(const std::string& icao)
 bool gf_apfAvailable(const std::string& icao)
 {
     for (const fs::path& folder : {gf_thirdpartyFolder(), gf_simaddonFolder()})
-        if (lf_exists(folder / gf_apfXmlName(icao)) || lf_exists(folder / gf_apfLinkName(icao)))
+        if (gf_pathExists(folder / gf_apfXmlName(icao)) || gf_pathExists(folder / gf_apfLinkName(icao)))
             return true;
     return lf_serverHasStockApf(icao);
 }

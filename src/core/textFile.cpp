@@ -112,6 +112,15 @@ bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem:
     return file.close();
 }
 
+bool gf_pathExists(const std::filesystem::path& path)
+{
+    if (path.empty()) return false;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (error) throw std::filesystem::filesystem_error("exists", path, error);
+    return exists;
+}
+
 bool gf_removeIfExists(const std::filesystem::path& path)
 {
     if (!std::filesystem::exists(path)) return true;

@@ -63,6 +63,9 @@ bool gf_writeTextFile(std::string_view text, const std::filesystem::path& path, 
 // Every line followed by a line end. False when the file cannot be written; the old content then stays.
 bool gf_writeLines(const std::vector<std::string>& lines, const std::filesystem::path& path);
 
+// Whether the path exists; a test that fails for another reason than "not found" raises
+// filesystem_error ("exists"). An empty path does not exist.
+bool gf_pathExists(const std::filesystem::path& path);
 // True when the path does not exist; else whether it was removed. Failures raise filesystem_error.
 bool gf_removeIfExists(const std::filesystem::path& path);
 // Direct sub-folders (not recursive); 0 when the folder does not exist. Failures raise filesystem_error.

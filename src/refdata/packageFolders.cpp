@@ -40,16 +40,6 @@ fs::path lf_below(const fs::path& base, const fs::path& sub)
     return base.empty() ? fs::path{} : base / sub;
 }
 
-// An existence test whose failure for another reason than "not found" is thrown.
-bool lf_existsOrThrow(const fs::path& path)
-{
-    if (path.empty()) return false;
-    std::error_code error;
-    const bool exists = fs::exists(path, error);
-    if (error) throw fs::filesystem_error("exists", path, error);
-    return exists;
-}
-
 // A path read from UserCfg.opt may hold a NUL character; the system would test only the part before
 // it, so such a path would pass for a folder it does not name. It names none.
 bool lf_existsQuietly(const fs::path& path)
@@ -96,7 +86,7 @@ std::filesystem::path gf_findUserCfgOpt()
 {
     const std::vector<UserCfgPlace> places = lf_userCfgPlaces();
     for (const UserCfgPlace& place : places) {
-        if (lf_existsOrThrow(place.path)) return place.path;
+        if (gf_pathExists(place.path)) return place.path;
         gf_log(qel::format("MSFS detection, no {}:{}", place.kind, place.path.string()));
     }
     return places.back().path;
@@ -105,7 +95,7 @@ std::filesystem::path gf_findUserCfgOpt()
 std::filesystem::path lf_steamPackagesPath()
 {
     const fs::path packages = lf_below(gf_specialFolderPath(CSIDL_APPDATA), fs::path(lf_steamFolderName()) / "Packages");
-    if (!lf_existsOrThrow(packages)) return {};
+    if (!gf_pathExists(packages)) return {};
     gf_log(qel::format("Steam packages:{}", packages.string()));
     return packages;
 }
@@ -118,7 +108,7 @@ std::string lf_installedPackagesLine(const std::string& line)
 std::filesystem::path lf_installedPackagesPath()
 {
     const fs::path cfg = gf_findUserCfgOpt();
-    if (!lf_existsOrThrow(cfg)) {
+    if (!gf_pathExists(cfg)) {
         gf_log("No UserCfg.opt found?");
         return {};
     }
