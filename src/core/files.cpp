@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -157,4 +158,26 @@ bool gf_rewriteFile(const std::filesystem::path& target, const std::function<voi
     if (!rewrite.isOpen()) return false;
     writer(rewrite.stream());  // an exception leaves through the destructor, which removes the temporary file
     return rewrite.commit();
+}
+
+std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return names;
+    for (const auto& entry : entries) {
+        std::error_code statError;
+        if (!entry.is_regular_file(statError))
+            continue;
+        const std::filesystem::path& path = entry.path();
+        std::string extension = path.extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string stem = path.stem().string();
+        if (extension == ".XML" && stem.size() == 4)
+            names.push_back(stem);
+    }
+    return names;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 enum class LineEnds {
     AsWritten,  // bytes as written (XML, binary)
@@ -49,3 +51,8 @@ private:
 // file, keeps the old file and propagates.
 bool gf_rewriteFile(const std::filesystem::path& target, const std::function<void(std::ostream&)>& writer,
                     LineEnds lineEnds = LineEnds::AsWritten);
+
+// The names without extension of a folder's files (not its sub-folders' files) whose extension is
+// ".xml" in any case and whose name without it has exactly four characters (an ICAO code), in the
+// order of the folder listing. A missing or unreadable folder gives none.
+std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder);

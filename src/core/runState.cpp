@@ -10,6 +10,7 @@ std::atomic<bool> g_closing{false};
 std::atomic<bool> g_restarting{false};
 std::atomic<int32_t> g_activeThreads{0};
 std::atomic<bool> g_autoRangeTen{false};
+std::atomic<int32_t> g_userMaxLive{0};
 
 namespace {
 std::mutex g_exitHandlerMutex;

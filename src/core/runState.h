@@ -25,6 +25,7 @@ extern std::atomic<bool> g_closing;           // the user closed the window; nev
 extern std::atomic<bool> g_restarting;        // the exit in progress (and the next start-up) is a restart
 extern std::atomic<int32_t> g_activeThreads;  // running program threads (start-up, SimConnect, readers, exit)
 extern std::atomic<bool> g_autoRangeTen;      // AUTO_RANGE is on and the automatic range chose 10 nm
+extern std::atomic<int32_t> g_userMaxLive;   // MAX_LIVE as the user set it; static parking restores it
 
 // True when neither g_exiting nor g_closing is set.
 inline bool gf_runGoesOn() { return !g_exiting.load() && !g_closing.load(); }

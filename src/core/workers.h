@@ -15,3 +15,28 @@ void gf_resetWorkerThrottle();
 // Returns once fewer than g_maxWorkers (at least 1) workers run; polls every 10 µs. Does not take the slot.
 void gf_waitForWorkerSlot();
 void gf_workerDone();
+
+// One scan worker's place in the throttle: counted in when made (before its thread starts), counted out
+// exactly once, by release() or at the end of its life, whichever comes first. The starting thread makes
+// it, moves it into the worker, and the worker's end releases it; when the start fails the guard that
+// stayed behind counts the worker out.
+class WorkerSlot {
+public:
+    WorkerSlot() { g_runningWorkers.fetch_add(1); }
+    ~WorkerSlot() { release(); }
+    WorkerSlot(WorkerSlot&& other) noexcept : counted_(other.counted_) { other.counted_ = false; }
+    WorkerSlot& operator=(WorkerSlot&&) = delete;
+    WorkerSlot(const WorkerSlot&) = delete;
+    WorkerSlot& operator=(const WorkerSlot&) = delete;
+
+    void release()
+    {
+        if (counted_) {
+            counted_ = false;
+            gf_workerDone();
+        }
+    }
+
+private:
+    bool counted_ = true;
+};

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <csignal>
 
@@ -174,4 +178,16 @@ TEST(FileRewrite, KeepsThePermissionsOfTheOldFile)
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(ListXmlFiles, FourCharacterNamesOfXmlFilesOnly)
+{
+    TempDir dir;
+    for (const char* name : {"EGLL.xml", "EHAM.XML", "KJFK.Xml", "EGL.xml", "EGLLX.xml", "EDDF.txt", "LFPG.xml.bak"})
+        std::ofstream(dir.path() / name) << "x";
+    std::filesystem::create_directory(dir.path() / "LOWW.xml");  // a folder is no file
+    std::vector<std::string> names = gf_listXmlFiles(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"EGLL", "EHAM", "KJFK"}));
+    EXPECT_TRUE(gf_listXmlFiles(dir.path() / "missing").empty());
 }

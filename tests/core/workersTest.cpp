@@ -40,3 +40,19 @@ TEST(Workers, NeverMoreThanTheLimitRun)
     }
     gf_resetWorkerThrottle();
 }
+
+TEST(WorkerSlot, CountsInAtOnceAndOutExactlyOnce)
+{
+    g_runningWorkers = 0;
+    {
+        WorkerSlot slot;
+        EXPECT_EQ(g_runningWorkers.load(), 1);
+        WorkerSlot moved(std::move(slot));  // handed to the worker: still one
+        EXPECT_EQ(g_runningWorkers.load(), 1);
+        moved.release();
+        EXPECT_EQ(g_runningWorkers.load(), 0);
+        moved.release();
+        EXPECT_EQ(g_runningWorkers.load(), 0);
+    }
+    EXPECT_EQ(g_runningWorkers.load(), 0);  // neither the moved-from nor the released guard counts again
+}
