@@ -10,6 +10,7 @@
 #include "bglGen.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/runState.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "refdata/airportList.h"
@@ -255,4 +256,117 @@ TEST_F(AirportScanTest, ScanOfAGeneratedTree)
     EXPECT_EQ(scanLog.find("EGLW"), std::string::npos) << "_heliports";
     EXPECT_EQ(scanLog.find("EGGW"), std::string::npos) << ".Bgl";
     EXPECT_TRUE(g_scanLog.empty());
+}
+
+// Failing tasks reach the walk through their futures; every task is counted out, the airports read
+// before a failure stay written and the good files around them are read.
+TEST_F(AirportScanTest, HostileFilesInAWalk)
+{
+    g_maxWorkers = 2;  // more files than uncollected futures: the walk collects while it goes
+    bglgen::File good;
+    good.airports.push_back(lf_heathrow());
+    bglgen::File truncated;
+    for (const char* icao : {"EHAM", "LFPG"}) {
+        bglgen::Airport a = lf_heathrow();
+        a.icao = icao;
+        truncated.airports.push_back(a);
+    }
+    truncated.otherSections = false;
+    truncated.truncateTo = bglgen::writeBgl(truncated).size() - 40;  // inside LFPG's last parking
+    bglgen::File counts = good;
+    counts.airports[0].icao = "EDDF";
+    counts.airports[0].parkingCount = 0xFFFF;
+    bglgen::File sections = good;
+    sections.airports[0].icao = "KJFK";
+    sections.sectionCount = 0xFFFFFFFFu;
+    bglgen::File nested = good;
+    nested.airports[0].icao = "LOWI";
+    nested.airports[0].recordSize = 0x7FFFFFFC;
+    bglgen::File header = good;
+    header.airports[0].icao = "NZQN";
+    header.headerWord = 0;
+    const fs::path root = "hostile";
+    bglgen::writeBglFile(root / "a/good.bgl", good);
+    bglgen::writeBglFile(root / "b/truncated.bgl", truncated);
+    bglgen::writeBglFile(root / "c/counts.bgl", counts);
+    bglgen::writeBglFile(root / "d/sections.bgl", sections);
+    bglgen::writeBglFile(root / "e/nested.bgl", nested);
+    bglgen::writeBglFile(root / "f/header.bgl", header);
+    writeFile(root / "g/empty.bgl", "");
+    lf_scanAirportFolder(root);
+    EXPECT_EQ(g_runningWorkers.load(), 0);
+    for (const char* icao : {"EGLL", "EHAM", "LOWI"})
+        EXPECT_TRUE(fs::exists(fs::path("airports/my_thirdparty") / (std::string(icao) + ".xml"))) << icao;
+    // LFPG was in hand when reading failed; KJFK's section headers would run past the end of its file, so
+    // the file is not read at all.
+    for (const char* icao : {"LFPG", "EDDF", "NZQN", "KJFK"})
+        EXPECT_FALSE(fs::exists(fs::path("airports/my_thirdparty") / (std::string(icao) + ".xml"))) << icao;
+    const std::string text = scanLogText();
+    size_t futures = 0;
+    for (size_t at = text.find("===>  airports search"); at != std::string::npos; at = text.find("===>  airports search", at + 1))
+        ++futures;
+    EXPECT_EQ(futures, 2u) << text;
+    const std::string log = logText();
+    EXPECT_NE(log.find("Exception in lf_toParkingPositions: hostile/b/truncated.bgl"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exception in lf_toParkingPositions: hostile/c/counts.bgl"), std::string::npos) << log;
+}
+
+TEST_F(AirportScanTest, FoldersFlagsAndSuccess)
+{
+    const fs::path packages = dir / "MSFS";
+    bglgen::TreeOptions options;
+    options.files = 12;
+    options.parkings = 4;
+    options.excluded = false;
+    const std::vector<bglgen::TreeFile> files = bglgen::writeSceneryTree(packages, options);
+    fs::create_directories(packages / "Official2024");
+
+    // MSFS 2024 scans only Community.
+    MSFS_2020.current = false;
+    MSFS_2024_INSTALL_PATH.current = packages.string();
+    EXPECT_TRUE(gf_scanAirports({}));
+    for (const bglgen::TreeFile& f : files) {
+        if (f.publisher != "simaddon") continue;
+        EXPECT_FALSE(fs::exists(fs::path("airports/my_simaddon2024") / (f.icao + ".xml"))) << f.icao;
+    }
+    EXPECT_EQ(readFile(gf_scanLogPath()).find("Official"), std::string::npos);
+    EXPECT_FALSE(fs::exists("airports/TBLO2024")) << "nothing suitable: the folder is removed";
+    EXPECT_NE(logText().find("All your third party airports are done, no off line learning needed."), std::string::npos);
+    EXPECT_EQ(g_offlineLearningCount.load(), 0);
+
+    // A scan that writes nothing does not report an earlier one's success.
+    MSFS_2024_INSTALL_PATH.current = "";
+    EXPECT_FALSE(gf_scanAirports({}));
+
+    // Folders of the caller: one missing, one a file; an exit in progress starts no task.
+    fs::remove_all("airports");
+    writeFile("plain.txt", "x");
+    std::vector<std::string> folders{"", "missing-folder", "plain.txt", (packages / "Community").string()};
+    g_exiting = true;
+    EXPECT_FALSE(gf_scanAirports(folders));
+    g_exiting = false;
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty2024"));
+    const std::string log = logText();
+    EXPECT_NE(log.find("missing-folder does not exist, skipped!"), std::string::npos) << log;
+    EXPECT_NE(log.find("plain.txt is not a folder name, skipped!"), std::string::npos) << log;
+    EXPECT_EQ(g_runningWorkers.load(), 0);
+}
+
+TEST(AirportScanFilters, FoldersAndExtensions)
+{
+    struct Row {
+        std::string path;
+        bool excluded;
+    };
+    const Row rows[] = {
+        {"Community/aircraft-carrier-scenery", true}, {"Community/fs-base-genericairports", true},
+        {"Community/orbx-egll", false},                {"Community/Aircraft-egll", false},
+        {"Community/fsltl-traffic-base", true},        {std::string(249, 'x'), false},
+        {std::string(250, 'x'), true},                 {"Official/OneStore/asobo-landingchallenge-x", true},
+    };
+    for (const Row& row : rows) EXPECT_EQ(lf_isExcludedFolder(row.path), row.excluded) << row.path;
+    EXPECT_TRUE(lf_isBglExtension(".BGL"));
+    EXPECT_TRUE(lf_isBglExtension(".bgl"));
+    EXPECT_FALSE(lf_isBglExtension(".Bgl"));
+    EXPECT_FALSE(lf_isBglExtension(".bglx"));
 }
