@@ -231,8 +231,9 @@ TEST_F(ParkAirportsTest, RereadTakesOverAChangedReservedStand)
         message = "?";
         EXPECT_EQ(gf_rereadParkAirports(row.apply, message), row.result);
         EXPECT_EQ(g_reservedStand, "A2");
-        if (row.result)
+        if (row.result) {
             EXPECT_EQ(message, "park airports and stands are okay");
+        }
         EXPECT_TRUE(g_stands[1].blocked);
     }
 }

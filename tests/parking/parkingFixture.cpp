@@ -62,12 +62,9 @@ StandAircraft gf_testAircraft(const std::string& registration, const std::string
     return aircraft;
 }
 
-void ParkingTest::SetUp()
+void gf_prepareParkingState()
 {
-    m_previousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
     std::filesystem::create_directories("airports");
-    gf_openLogAt(dir.path() / "Log.txt");
     gf_takeAirports({{"EGLL", "LHR", g_testLatitude, g_testLongitude, 83},
                      {"EDDF", "FRA", 50.033333, 8.570556, 364},
                      {"KJFK", "JFK", 40.639751, -73.778925, 13},
@@ -93,9 +90,8 @@ void ParkingTest::SetUp()
     LEARN_SOFT.current = true;
 }
 
-void ParkingTest::TearDown()
+void gf_clearParkingState()
 {
-    gf_closeLog();
     {
         std::lock_guard lock(g_standsMutex);
         g_stands.clear();
@@ -110,6 +106,20 @@ void ParkingTest::TearDown()
     RANDOM.current = RANDOM.defaultValue;
     MSFS_2020.current = MSFS_2020.defaultValue;
     LEARN_SOFT.current = LEARN_SOFT.defaultValue;
+}
+
+void ParkingTest::SetUp()
+{
+    m_previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    gf_openLogAt(dir.path() / "Log.txt");
+    gf_prepareParkingState();
+}
+
+void ParkingTest::TearDown()
+{
+    gf_closeLog();
+    gf_clearParkingState();
     std::filesystem::current_path(m_previousFolder);
 }
 

@@ -33,6 +33,10 @@ StandOption gf_learnedOption(const std::string& registration, int32_t day, std::
 StandAircraft gf_testAircraft(const std::string& registration, const std::string& callsign,
                               uint32_t hexid = 0x400001);
 
+// The state every static parking test starts from and leaves behind (no folder, no log).
+void gf_prepareParkingState();
+void gf_clearParkingState();
+
 class ParkingTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -63,10 +63,11 @@ TEST_F(StandLearningTest, TrackedUpdatesFillGapsOfUpToFiveHalfHours)
         EXPECT_EQ(lf_hours(stand().options[0]), row.expectedHours);
         EXPECT_EQ(g_apfUpdates.load(), 1);
         EXPECT_EQ(stand().options[0].csPrefix, row.expectedHours == "20,27" ? "" : "BAW12");
-        if (row.leaving)
+        if (row.leaving) {
             EXPECT_FALSE(stand().realSlots.contains(HEXID));
-        else if (row.expectedHours != "20,27")
+        } else {
             EXPECT_EQ(stand().realSlots.at(HEXID).slot, row.now) << "the record follows the aircraft";
+        }
     }
     EXPECT_EQ(MainWindow::learnedUpdates.load(), 1) << "the shown count follows";
 }
@@ -143,8 +144,9 @@ TEST_F(StandLearningTest, RealOptionCases)
             hours.push_back(lf_hours(option));
         EXPECT_EQ(hours, row.expectedHours);
         EXPECT_EQ(stand().realSlots.contains(HEXID), row.entryAfter);
-        if (row.hasEntry && row.entryAfter)
+        if (row.hasEntry && row.entryAfter) {
             EXPECT_EQ(stand().realSlots.at(HEXID).slot, gf_makeWeekSlot(3, 19)) << "an old entry stays unchanged";
+        }
     }
 }
 
