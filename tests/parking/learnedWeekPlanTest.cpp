@@ -10,7 +10,7 @@
 #include "core/format.h"
 #include "core/settings.h"
 #include "parking/plan.h"
-#include "parkingTestSupport.h"
+#include "planFixture.h"
 
 namespace {
 
@@ -72,11 +72,11 @@ const Visit g_week[] = {
     {"A4", "PH-BXB", "KLM", "B738", 1, 0, 0, "KLM1003", "KLM1004"},
 };
 
-class LearnedWeekPlanTest : public ParkingTest {
+class LearnedWeekPlanTest : public PlanFixture {
 protected:
     void SetUp() override
     {
-        ParkingTest::SetUp();
+        PlanFixture::SetUp();
         gf_setParkAirport("EGLL", "LHR", 51.4706, -0.4619, 83);
         writeFile(g_archivePath, g_archivedFile);
     }

@@ -6,7 +6,7 @@
 #include "core/mainWindow.h"
 #include "core/random.h"
 #include "core/settings.h"
-#include "parkingTestSupport.h"
+#include "planFixture.h"
 #include "realtraffic/trafficReader.h"
 #include "refdata/wingspans.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr WeekSlot g_wednesdayNoon = gf_makeWeekSlot(3, 24);
 
-using PlanTest = ParkingTest;
+using PlanTest = PlanFixture;
 
 // A plan entry in one line, for exact comparisons that print readably.
 std::string lf_entryText(const StaticParkedEntry& entry)

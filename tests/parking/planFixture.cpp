@@ -1,4 +1,4 @@
-#include "parkingTestSupport.h"
+#include "planFixture.h"
 
 #include <algorithm>
 
@@ -27,15 +27,10 @@ void lf_resetSetting(Setting& setting)
 
 }  // namespace
 
-void ParkingTest::SetUp()
+void PlanFixture::SetUp()
 {
-    m_previousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    gf_closeLog();
-    gf_openLogAt(dir / "Log.txt");
+    ParkingTest::SetUp();
     m_logSeen = 0;
-    gf_resetParkAirport();
-    g_stands.clear();
     g_staticParkedList.clear();
     g_reservedStand.clear();
     g_liveCallsigns.clear();
@@ -49,6 +44,7 @@ void ParkingTest::SetUp()
     g_halfWingspans.clear();
     g_categoryHalfWingspans = {};
     s_userStand.clear();
+    m_savedUserStand = g_simLinkHooks.userStand;
     g_simLinkHooks.userStand = [](double, double) { return s_userStand; };
     MSFS_2020.current = true;
     for (BoolParameter* setting :
@@ -72,22 +68,17 @@ void ParkingTest::SetUp()
     MainWindow::liveAverageFit = -1.0f;
 }
 
-void ParkingTest::TearDown()
+void PlanFixture::TearDown()
 {
-    g_simLinkHooks.userStand = nullptr;
+    g_simLinkHooks.userStand = m_savedUserStand;
     gf_setApfControlHooks({});
-    g_stands.clear();
     g_staticParkedList.clear();
-    g_reservedStand.clear();
     g_liveCallsigns.clear();
     g_halfWingspans.clear();
-    gf_resetParkAirport();
-    RANDOM.current = RANDOM.defaultValue;
-    gf_closeLog();
-    std::filesystem::current_path(m_previousFolder);
+    ParkingTest::TearDown();
 }
 
-std::string ParkingTest::newLog()
+std::string PlanFixture::newLog()
 {
     gf_flushLog();
     const std::string all = readFile(dir / "Log.txt");
@@ -98,7 +89,7 @@ std::string ParkingTest::newLog()
     return fresh;
 }
 
-void ParkingTest::setUserStand(const std::string& id)
+void PlanFixture::setUserStand(const std::string& id)
 {
     s_userStand = id;
 }
@@ -120,19 +111,12 @@ void gf_finishTestStands()
 StandOption gf_parkingOption(const std::string& registration, const std::string& airline, const std::string& type,
                              int32_t day, std::initializer_list<int> halfHours, const std::string& callsigns, bool soft)
 {
-    StandOption option;
-    option.registration = registration;
+    StandOption option = gf_learnedOption(registration, day, halfHours, soft);
     option.airline = airline;
     option.type = type;
-    option.day = day;
-    option.soft = soft;
-    option.learned = true;
-    option.ordinal = 1;
     const size_t colon = callsigns.find(':');
     option.csPrefix = callsigns.substr(0, colon);
     if (colon != std::string::npos)
         option.csSuffix = callsigns.substr(colon + 1);
-    for (const int h : halfHours)
-        option.halfHours.set(static_cast<size_t>(h));
     return option;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Shared set-up of the static parking tests: each test runs in a fresh temporary folder that is the
-// current folder (the airport folders are relative to it), with its own Log.txt, no stands, an empty
-// plan, the parking settings at their defaults with RANDOM off, and no user stand.
+// Set-up of the plan, choice and adjustment tests, over the static parking fixture: besides its
+// state, an empty plan, no live callsigns, no wingspans, the parking settings at their defaults
+// (RANDOM off, MSFS 2020 folder names) and a user stand the test sets.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -11,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "airportdata/stands.h"
-#include "support/tempDir.h"
+#include "parkingFixture.h"
 
-class ParkingTest : public ::testing::Test {
+class PlanFixture : public ParkingTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -23,11 +24,9 @@ protected:
     // The user's stand as the stand lookup answers it (empty: none).
     void setUserStand(const std::string& id);
 
-    TempDir dir;
-
 private:
-    std::filesystem::path m_previousFolder;
     size_t m_logSeen = 0;
+    std::function<std::string(double, double)> m_savedUserStand;
 };
 
 // A stand built as the reader builds it; numbered and given neighbours by gf_finishTestStands.
