@@ -727,4 +727,17 @@ TEST_F(OptionHandlersTest, PassingTextClearsAfterTwentyFiveTicksAndAnErrorStays)
     MainWindow::statusSeconds = 0;
 }
 
+TEST_F(OptionHandlersTest, ClearControlTextEmptiesOneControlOnly)
+{
+    setWindowText(DESTINATION.hwnd, "EHAM");
+    setWindowText(BLOCK_CALLSIGN.hwnd, "KLM1234");
+    offscreen::clearDrawRecords(window());
+    gf_clearControlText(DESTINATION.controlId);
+    gf_clearControlText(0x7FFF);
+    ASSERT_TRUE(pumpMessages());
+    EXPECT_EQ(fieldText(DESTINATION), "");
+    EXPECT_EQ(fieldText(BLOCK_CALLSIGN), "KLM1234");
+    EXPECT_TRUE(offscreen::drawRecords(window()).empty()) << "nothing repainted";
+}
+
 } // namespace
