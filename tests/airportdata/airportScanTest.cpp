@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "airportdata/apfLocation.h"
 #include "airportdata/apfReader.h"
@@ -264,6 +265,21 @@ TEST_F(AirportScanTest, ScanOfAGeneratedTree)
     EXPECT_EQ(scanLog.find("EGLW"), std::string::npos) << "_heliports";
     EXPECT_EQ(scanLog.find("EGGW"), std::string::npos) << ".Bgl";
     EXPECT_TRUE(g_scanLog.empty());
+    // Each task's lines stay together: a generated file's line follows the lookup of its own scenery
+    // file, with no other task's lookup in between.
+    std::istringstream lines(scanLog);
+    std::string line;
+    std::string lookup;
+    int generatedLines = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("Try find publisher in: ")) lookup = line;
+        if (line.starts_with("Generated ")) {
+            ++generatedLines;
+            EXPECT_NE(lookup.find(line.substr(10, 4)), std::string::npos) << line << " after " << lookup;
+        }
+    }
+    EXPECT_GT(generatedLines, 10);
 }
 
 // Failing tasks reach the walk through their futures; every task is counted out, the airports read
