@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "simlink/simClient.h"  // g_simClientThread
+
 // The AIG registration codes file that the start-up fetches and reads.
 inline const std::filesystem::path g_aigRegcodesFileName{"AIG-regcodes.xml"};
 
 extern std::jthread g_startUpThread;
-extern std::jthread g_simClientThread;
 
 // Starts lf_startUpCORV on a new thread and detaches it (WM_APP+1).
 void gf_startStartUpThread();
