@@ -39,6 +39,9 @@ void gf_loadTestTypes() {
 void gf_resetLiveTestState() {
     g_liveAircraft.clear();
     g_staticParkedAircraft.clear();
+    // As the run start reserves them: tests keep references to the records they add.
+    g_liveAircraft.reserve(64);
+    g_staticParkedAircraft.reserve(64);
     g_pendingRemovals.clear();
     g_staticCreateQueue.clear();
     g_liveCreateQueue.clear();
