@@ -286,35 +286,36 @@ std::optional<DbRecord> gf_findDbRecord(const std::string& key)
     return record;
 }
 
-namespace {
-
-const DbRecord* lf_recordOfReg(const std::string& reg)
+const DbRecord* gf_dbRecordOfReg(const std::string& reg)
 {
     if (reg.empty()) return nullptr;
-    for (const std::string& variant : gf_regcodeVariants(reg)) {
-        const auto found = g_dbRecords.find(variant);
-        if (found != g_dbRecords.end()) return &found->second;
+    if (const auto found = g_dbRecords.find(reg); found != g_dbRecords.end()) return &found->second;
+    // The variants of gf_regcodeVariants after the registration itself, in its order.
+    if (reg.size() > 4 && reg.front() != 'N' && !gf_containsChar(reg, '-')) {
+        for (const std::size_t at : {std::size_t{2}, std::size_t{1}}) {
+            std::string variant = reg;
+            variant.insert(at, 1, '-');
+            if (const auto found = g_dbRecords.find(variant); found != g_dbRecords.end()) return &found->second;
+        }
     }
     return nullptr;
 }
 
-}  // namespace
-
 std::string gf_airlineOfReg(const std::string& reg)
 {
-    const DbRecord* record = lf_recordOfReg(reg);
+    const DbRecord* record = gf_dbRecordOfReg(reg);
     return record ? record->airline : std::string();
 }
 
 std::string gf_typeOfReg(const std::string& reg)
 {
-    const DbRecord* record = lf_recordOfReg(reg);
+    const DbRecord* record = gf_dbRecordOfReg(reg);
     return record ? record->type : std::string();
 }
 
 std::string gf_operatorOfReg(const std::string& reg)
 {
-    const DbRecord* record = lf_recordOfReg(reg);
+    const DbRecord* record = gf_dbRecordOfReg(reg);
     return record ? record->operatorCode : std::string();
 }
 

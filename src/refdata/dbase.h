@@ -87,6 +87,9 @@ bool gf_containsChar(const std::string& text, char c);
 // The keys a registration is looked up under: itself; and for one longer than 4 characters
 // that does not begin with 'N' and holds no '-', also "DA-IBL" and "D-AIBL" forms of "DAIBL".
 std::vector<std::string> gf_regcodeVariants(const std::string& reg);
+// The record of the first of those variants the data base knows, without building the list (the
+// readers of airport files ask for every option); nullptr when none. Valid until the next data base read.
+const DbRecord* gf_dbRecordOfReg(const std::string& reg);
 // Copies the record stored under exactly key into out and returns true; else out unchanged.
 bool gf_findDbRecord(std::optional<DbRecord>& out, const std::string& key);
 // The record stored under exactly key, or nothing.
