@@ -101,11 +101,15 @@ std::string gf_operatorOfReg(const std::string& reg);
 
 // The publisher of a package or folder name: the first name of the first group with a member
 // that occurs in name as plain text or matches it as a case-insensitive expression;
-// "unknown" when none does.
+// "unknown" when none does. The expressions are built once per change of the groups (a data
+// base read). Callable from any thread.
 std::string gf_publisherOf(const std::string& name);
 // text matches ".*" + pattern + ".*" (ECMAScript, case-insensitive); false also when the
 // pattern is no valid expression.
 bool lf_containsNoCase(const std::string& text, const std::string& pattern);
+// Whether text holds plain ignoring ASCII letter case; the answer of lf_containsNoCase for a pattern
+// without expression characters and a text without line ends, without building an expression.
+bool lf_containsPlainNoCase(const std::string& text, const std::string& plain);
 // False when item does not begin with icao; else number = the decimal integer after the ICAO
 // code (the warning "{} {} {} {}" when there is none, number unchanged) and true.
 bool lf_parsePrefixedInt(const std::string& publisher, const std::string& icao, const std::string& item, int& number);
