@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "datagen.h"
+#include "loopbackServer.h"
 #include "support/tempDir.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +48,7 @@ public:
         std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + (folder / "run").string()};
         if (withAppData) {
             environment.push_back("APPDATA=" + (folder / "appdata").string());
+            environment.push_back("LOCALAPPDATA=" + (folder / "localappdata").string());
             environment.push_back("HOME=" + folder.string());
         }
         for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH"})
@@ -121,6 +124,22 @@ bool waitForQuietLog(const fs::path& log, const std::string& text)
     return false;
 }
 
+// The download server's packages, generated once per test program.
+const fs::path& serverRoot()
+{
+    static TempDir root;
+    static const bool written = [] {
+        datagen::PackageOptions options;
+        options.programVersion = Version{10, 4, 3};
+        datagen::writeServerFolder(datagen::loadSource(datagen::defaultSourceFolder()), root.path(), options);
+        return true;
+    }();
+    (void)written;
+    return root.path();
+}
+
+// A program folder as the installation leaves it (docs, fixes.xml, the airport list), a simulator
+// packages folder named in parameters.xml, and the download server on loopback.
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,21 +147,45 @@ protected:
         ASSERT_TRUE(fs::exists(programPath())) << programPath();
         fs::create_directories(m_dir / "docs");
         fs::create_directories(m_dir / "run");
+        writeFile(m_dir / "input" / "fixes.xml",
+                  datagen::fixesXml(datagen::loadSource(datagen::defaultSourceFolder())));
+        writeFile(m_dir / "input" / "airports_msfs.xml",
+                  "<?xml version=\"1.0\"?>\n<airports>\n"
+                  "<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.308601\" lon=\"4.76389\" alt=\"-11\"/>\n"
+                  "</airports>\n");
+        fs::create_directories(m_dir / "sim" / "Community");
+        fs::create_directories(m_dir / "sim" / "Official");
+        writeFile(m_dir / "appdata" / "Corvane" / "parameters.xml",
+                  "<?xml version=\"1.0\"?>\n<parameters>\n"
+                  "<parameter name=\"PROGRAM_VERSION\" value=\"10.4.3\"/>\n"
+                  "<parameter name=\"MSFS_INSTALL_PATH\" value=\"" + (m_dir / "sim").string() + "\"/>\n"
+                  "</parameters>\n");
+        ASSERT_TRUE(m_server.start()) << m_server.error();
     }
+    void TearDown() override { m_server.stop(); }
     fs::path log(const char* name = "Log.txt") const { return m_dir / name; }
+    // What every started program gets: the server, free reader ports.
+    std::vector<std::string> environment(std::vector<std::string> extra = {}) const
+    {
+        extra.push_back("CORVANE_DOWNLOAD_BASE=" + m_server.baseUrl());
+        extra.push_back("CORVANE_TRAFFIC_PORT=0");
+        extra.push_back("CORVANE_WEATHER_PORT=0");
+        return extra;
+    }
 
     // Starts the program, lets its start-up finish, closes it as SIGTERM does, and checks
     // the orderly end with code 0.
-    void runOnce(std::vector<std::string> environment = {})
+    void runOnce(std::vector<std::string> extra = {})
     {
-        Program program(m_dir.path(), std::move(environment));
+        Program program(m_dir.path(), environment(std::move(extra)));
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started")) << readIfThere(log());
+        ASSERT_TRUE(waitForQuietLog(log(), "RealTraffic not detected at this PC")) << readIfThere(log());
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0)) << readIfThere(log());
     }
 
     TempDir m_dir;
+    httpserver::LoopbackServer m_server{serverRoot()};
 };
 
 bool startsWithBanner(const std::string& text)
@@ -178,15 +221,15 @@ TEST_F(ProgramRun, SecondInstanceReturnsAtOnceAndTouchesNoFile)
 {
     ASSERT_NO_FATAL_FAILURE(runOnce());
     ASSERT_NO_FATAL_FAILURE(runOnce());
-    Program first(m_dir.path());
+    Program first(m_dir.path(), environment());
     ASSERT_TRUE(first.started());
-    ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started"));
+    ASSERT_TRUE(waitForQuietLog(log(), "RealTraffic not detected at this PC"));
 
     const char* names[] = {"Log.txt", "Log0.txt", "Log00.txt", "appdata/Corvane/parameters.xml"};
     std::vector<std::string> before;
     for (const char* name : names) before.push_back(readFile(m_dir / name));
 
-    Program second(m_dir.path());
+    Program second(m_dir.path(), environment());
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.waitForExit(5s), std::optional<int>(255)) << "a second instance returns -1";
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -236,7 +279,7 @@ TEST_F(ProgramRun, OffScreenWindowPictureShowsTheBandsAndControls)
 TEST_F(ProgramRun, WithoutDocsFolderTheErrorShowsAndTheProgramStaysUp)
 {
     fs::remove(m_dir / "docs");
-    Program program(m_dir.path());
+    Program program(m_dir.path(), environment());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitForQuietLog(log(), "Error 41: Corvane must be run from the Corvane folder!"))
         << readIfThere(log());
@@ -258,6 +301,7 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
 {
     writeFile(log("Log0.txt"), "previous run\r\n");
     fs::create_directories(log("Log00.txt"));   // the copy over it cannot succeed
+    fs::remove_all(m_dir / "appdata");
     Program program(m_dir.path());
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(10s), std::optional<int>(1));
@@ -368,9 +412,9 @@ TEST_F(ProgramRun, WithADisplayTheRealWindowRunsAndClosesOnSignal)
     VirtualDisplay display;
     if (!display.ready()) GTEST_SKIP() << "no Xvfb here";
     {
-        Program program(m_dir.path(), {"DISPLAY=" + display.name()});
+        Program program(m_dir.path(), environment({"DISPLAY=" + display.name()}));
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started")) << readIfThere(log());
+        ASSERT_TRUE(waitForQuietLog(log(), "RealTraffic not detected at this PC")) << readIfThere(log());
         const ShownWindow shown = findWindow(display.name(), "Corvane");
         EXPECT_TRUE(shown.found);
         // FLTK keeps a window one pixel inside the screen: a wide screen leaves 400 as it is.
