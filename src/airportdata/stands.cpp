@@ -1,11 +1,14 @@
 #include "airportdata/stands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
 
 #include "airportdata/registrations.h"
+#include "core/format.h"
 #include "core/geodesy.h"
+#include "core/log.h"
 
 std::vector<Stand> g_stands;
 std::mutex g_standsMutex;
@@ -62,10 +65,12 @@ bool Stand::markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& ca
     for (StandOption& option : options) {
         if (option.ordinal != ordinal)
             continue;
-        const uint32_t halfHour = gf_slotHalfHour(slot);
-        if (halfHour > 47)
-            throw std::out_of_range("half-hour of a stand option out of range");
-        option.halfHours.set(halfHour);
+        try {
+            option.halfHours.set(gf_slotHalfHour(slot));
+        } catch (const std::out_of_range& error) {
+            gf_logWarning(qel::format("Update Option exception {} {}", gf_weekSlotText(slot), error.what()));
+            return false;
+        }
         const std::string cs = gf_callsignWithoutUnderscore(callsign);
         if (!cs.empty()) {
             if (option.csPrefix.empty())
@@ -76,6 +81,45 @@ bool Stand::markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& ca
         return true;
     }
     return false;
+}
+
+bool testRange(const StandOption& option, int32_t start, int32_t offset, int32_t& remaining)
+{
+    remaining = -1;
+    // 64 bits: start - offset of any two 32-bit values stays exact.
+    const int64_t first = start;
+    const int64_t last = std::max<int64_t>(0, first - offset);
+    for (int64_t i = first; i >= last; --i) {
+        try {
+            if (option.halfHours.test(static_cast<size_t>(i)))
+                return true;
+        } catch (const std::out_of_range& error) {
+            gf_log(qel::format("{}exception {} in testRange, start: {}, offset: {}", g_warningPrefix, error.what(),
+                               start, offset));
+            return false;
+        }
+    }
+    if (first - offset < 0)
+        remaining = static_cast<int32_t>(std::min<int64_t>(int64_t{offset} - first, 46));
+    return false;
+}
+
+const StandOption* gf_findOptionNearSlot(const std::vector<StandOption>& options, WeekSlot slot,
+                                         const std::string& registration)
+{
+    const uint32_t day = gf_slotDay(slot);
+    const uint32_t halfHour = gf_slotHalfHour(slot);
+    const uint32_t before = halfHour == 0 ? 47 : halfHour - 1;
+    const uint32_t after = halfHour == 47 ? 0 : halfHour + 1;
+    for (const StandOption& option : options) {
+        if (option.ordinal == 0 || option.day != static_cast<int32_t>(day) || option.soft ||
+            option.registration != registration)
+            continue;
+        // test() refuses a half-hour above 47 with std::out_of_range, which the caller handles.
+        if (option.halfHours.test(halfHour) || option.halfHours.test(before) || option.halfHours.test(after))
+            return &option;
+    }
+    return nullptr;
 }
 
 void gf_numberStands(std::vector<Stand>& stands)
@@ -139,4 +183,9 @@ Stand* gf_findStandById(std::vector<Stand>& stands, const std::string& id)
         if (stand.id == id)
             return &stand;
     return nullptr;
+}
+
+Stand* gf_findStand(const std::string& id)
+{
+    return gf_findStandById(g_stands, id);
 }

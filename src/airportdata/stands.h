@@ -30,6 +30,14 @@ struct StandOption {
     int32_t day{};           // 1..7, Monday = 1
     bool learned{};          // made by learning or read from the learned file
     bool soft{};             // seen approaching the stand rather than parked on it
+
+    // Equal airline and equal type. Options and aircraft records both lead with those two fields,
+    // so either side may be an option or an aircraft.
+    template <class A, class B>
+    static bool sameAirlineAndType(const A& a, const B& b)
+    {
+        return a.airline == b.airline && a.type == b.type;
+    }
 };
 
 struct StandPosition {
@@ -81,7 +89,8 @@ struct Stand {
 
     // Sets the slot's half-hour in the first option with that ordinal (0 never matches) and
     // records the callsign (one trailing "_" dropped) as first or coupled callsign; false when
-    // no option has the ordinal.
+    // no option has the ordinal. A half-hour outside 0..47 is logged as a warning and gives
+    // false, the option unchanged.
     bool markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& callsign);
 };
 
@@ -102,6 +111,42 @@ void gf_numberOptions(Stand& stand);
 // Linear searches, first match; nullptr when none.
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number);
 Stand* gf_findStandById(std::vector<Stand>& stands, const std::string& id);
+// The park airport's stand with that id (g_stands; the caller owns the stand list's thread).
+Stand* gf_findStand(const std::string& id);
+
+// Tests the option's half-hours backwards from `start` over `offset` more (start, start - 1,
+// ... down to max(0, start - offset)); true at the first set one. Otherwise `remaining` tells how
+// many half-hours of the range fall on the previous day (at most 46), for the caller to test
+// there; -1 when none do. A half-hour above 47 is logged and gives false.
+bool testRange(const StandOption& option, int32_t start, int32_t offset, int32_t& remaining);
+
+// The first real option in use (ordinal not 0) of the slot's day for that registration whose
+// half-hours hold the slot's half-hour or one beside it (0 and 47 are neighbours across
+// midnight); nullptr when none. A half-hour above 47 throws std::out_of_range.
+const StandOption* gf_findOptionNearSlot(const std::vector<StandOption>& options, WeekSlot slot,
+                                         const std::string& registration);
+
+// An option in use and real matches a flight when the key is one of its two callsigns (an empty
+// key equals an empty callsign) or its airline and type are the flight's. Exact comparisons.
+template <class Aircraft>
+bool gf_optionMatchesFlight(const StandOption& option, const std::string& key, const Aircraft& aircraft)
+{
+    if (option.ordinal == 0 || option.soft)
+        return false;
+    return key == option.csPrefix || key == option.csSuffix || StandOption::sameAirlineAndType(option, aircraft);
+}
+
+// Any option of the stand matches the flight; never for an empty key.
+template <class Aircraft>
+bool gf_anyOptionMatches(const std::vector<StandOption>& options, const std::string& key, const Aircraft& aircraft)
+{
+    if (key.empty())
+        return false;
+    for (const StandOption& option : options)
+        if (gf_optionMatchesFlight(option, key, aircraft))
+            return true;
+    return false;
+}
 
 // The callsign without one trailing "_".
 std::string gf_callsignWithoutUnderscore(const std::string& callsign);

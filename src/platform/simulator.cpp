@@ -130,6 +130,7 @@ struct Simulator::Impl {
     std::size_t pathIndex = 0;
     double motionKnots = 0;
     int64_t zuluYear = 2025, zuluDay = 1, zuluSeconds = 0;
+    std::optional<double> groundElevation;  // feet; none: the ground of the place of creation
     std::vector<std::string> titles;
     std::map<ObjectId, SimObject> objects;  // AI and foreign objects
     ObjectId nextId = 100;
@@ -139,6 +140,14 @@ struct Simulator::Impl {
     std::vector<std::string> callLog;
     std::map<std::string, int, std::less<>> failures;
     std::jthread realTime;
+
+    // Under flat ground: the object's ground, and whether its altitude puts it on the ground. The
+    // 1 ft margin keeps an aircraft that the client holds at ground + CG on the ground.
+    void settleOnGround(SimObject& o) const {
+        if (!groundElevation) return;
+        o.groundAltitude = *groundElevation;
+        o.onGround = o.altitude <= o.groundAltitude + o.staticCgToGround + 1.0;
+    }
 
     ClientState* client(Connection& c) {
         for (ClientState& s : clients)
@@ -327,6 +336,7 @@ struct Simulator::Impl {
                 left = 0;
             }
             if (pathIndex >= path.size()) user.groundSpeed = 0;
+            settleOnGround(user);
         }
     }
 
@@ -387,6 +397,7 @@ struct Simulator::Impl {
             else if (n == "GENERAL ENG THROTTLE LEVER POSITION:2") o.throttle2 = v;
         }
         if (moved) {
+            settleOnGround(o);
             ++o.positionsApplied;
             // One entry per object and simulated second keeps a long run's trace readable.
             if (traceMoves && (o.positionsApplied == 1 || time - o.lastMoveTraced >= 1.0)) {
@@ -568,6 +579,21 @@ void Simulator::setZuluTime(int64_t year, int64_t dayOfYear, int64_t secondsOfDa
     m->zuluSeconds = secondsOfDay - static_cast<int64_t>(std::floor(m->time));
 }
 
+void Simulator::setGroundElevation(double feet) {
+    std::lock_guard lock(m->mutex);
+    m->groundElevation = feet;
+    if (m->motion != UserMotion::Air) m->user.altitude = feet;
+    m->settleOnGround(m->user);
+    for (auto& [id, o] : m->objects) {
+        const bool wasOnGround = o.onGround;
+        m->settleOnGround(o);
+        if (wasOnGround && !o.onGround) {  // a parked object stays on the ground that moved under it
+            o.altitude = feet + o.staticCgToGround;
+            o.onGround = true;
+        }
+    }
+}
+
 void Simulator::setUserLights(int64_t mask) {
     std::lock_guard lock(m->mutex);
     m->user.lightStates = mask;
@@ -612,6 +638,10 @@ ObjectId Simulator::addForeignObject(ObjectType type, std::string title, std::st
     o.longitude = longitude;
     o.altitude = altitude;
     o.onGround = onGround;
+    if (m->groundElevation) {
+        m->settleOnGround(o);
+        o.onGround = o.onGround || onGround;
+    }
     ObjectId id = o.id;
     m->objects[id] = std::move(o);
     m->sendAddRemove("ObjectAdded", id, type);
@@ -926,6 +956,10 @@ Result Simulator::clientCreateAircraft(Connection& c, std::string_view title, st
     o.heading = position.heading * DEG;
     o.onGround = position.onGround != 0;
     o.groundAltitude = o.onGround ? position.altitude : 0;
+    if (m->groundElevation) {
+        m->settleOnGround(o);
+        o.onGround = o.onGround || position.onGround != 0;  // placed on the ground as asked
+    }
     o.airspeed = position.airspeed;
     ObjectId id = o.id;
     m->addTrace("created", id, o.title + " | " + o.atcId, 0, o.latitude, o.longitude, o.altitude);

@@ -206,6 +206,88 @@ TEST_F(SimulatorTest, UserFliesAlongItsPath) {
     EXPECT_NEAR(m_sim->user().latitude, 47.5, 1e-9);
 }
 
+// What a ground data request reads of one object: height above ground, ground altitude, on ground.
+struct GroundReading {
+    double agl = 0;
+    double ground = 0;
+    int64_t onGround = -1;
+};
+
+GroundReading lf_readGround(const Inbox& inbox, std::size_t i) {
+    const auto& m = inbox.at<simc::RecvSimObjectData>(i);
+    GroundReading r;
+    const std::byte* at = simc::recordOf(&m);
+    std::memcpy(&r.agl, at, 8);
+    std::memcpy(&r.ground, at + 8, 8);
+    std::memcpy(&r.onGround, at + 16, 8);
+    return r;
+}
+
+TEST_F(SimulatorTest, FlatGroundDecidesOnGroundFromEachAppliedAltitude) {
+    constexpr double elevation = 1400;
+    m_sim->setGroundElevation(elevation);
+    simc::mapClientEventToSimEvent(m_handle, 5, "FREEZE_ALTITUDE_SET");
+    simc::addToDataDefinition(m_handle, 3, "Plane Altitude", "feet");
+    simc::addToDataDefinition(m_handle, 4, "Plane Alt Above Ground", "feet");
+    simc::addToDataDefinition(m_handle, 4, "Ground Altitude", "feet");
+    simc::addToDataDefinition(m_handle, 4, "SIM ON GROUND", "Bool", simc::DataType::Int64);
+    simc::InitPosition init{47.001, 8.001, 3000, 0, 0, 90, 0, 150};
+    simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", init, 4);
+    const uint32_t id = dispatch().at<simc::RecvAssignedObjectId>(1).objectId;
+    ASSERT_FALSE(m_sim->object(id)->onGround);
+    simc::transmitClientEvent(m_handle, id, 5, 1, 301, 0);
+    const double cg = m_sim->object(id)->staticCgToGround;
+
+    struct Row {
+        const char* name;
+        double altitude;
+        bool onGround;
+    } rows[] = {
+        {"well above", elevation + 500, false},
+        {"half a foot above the margin", elevation + cg + 1.5, false},
+        {"at the CG plus the margin", elevation + cg + 1, true},
+        {"at the CG", elevation + cg, true},
+        {"below the ground", elevation - 100, true},
+        {"lifting off again", elevation + cg + 20, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        simc::setDataOnSimObject(m_handle, 3, id, 0, 0, 8, &row.altitude);
+        simc::requestDataOnSimObject(m_handle, 9, 4, id, simc::Period::Once);
+        m_sim->runFrames(1);
+        Inbox inbox = dispatch();
+        ASSERT_EQ(inbox.messages.size(), 1u);
+        const GroundReading r = lf_readGround(inbox, 0);
+        EXPECT_EQ(r.onGround, row.onGround ? 1 : 0);
+        EXPECT_DOUBLE_EQ(r.ground, elevation);
+        EXPECT_DOUBLE_EQ(r.agl, row.altitude - elevation);
+        EXPECT_EQ(m_sim->object(id)->onGround, row.onGround);
+    }
+}
+
+TEST_F(SimulatorTest, FlatGroundCarriesTheUserAndObjectsPlacedOnIt) {
+    const simc::InitPosition parked{47.001, 8.001, 0, 0, 0, 90, 1, 0};
+    simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", parked, 4);
+    m_sim->setGroundElevation(1400);
+    const simc::InitPosition later{47.002, 8.002, 0, 0, 0, 90, 1, 0};
+    simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBDEF", later, 4);
+    Inbox inbox = dispatch();
+    for (std::size_t i : {1u, 2u}) {
+        const auto o = m_sim->object(inbox.at<simc::RecvAssignedObjectId>(i).objectId);
+        ASSERT_TRUE(o);
+        SCOPED_TRACE(o->atcId);
+        EXPECT_TRUE(o->onGround);  // asked for on the ground
+        EXPECT_DOUBLE_EQ(o->groundAltitude, 1400);
+    }
+    EXPECT_DOUBLE_EQ(m_sim->user().altitude, 1400);  // standing on the new ground
+    EXPECT_TRUE(m_sim->user().onGround);
+
+    m_sim->flyUserAlong({{47.0, 8.0, 3000}, {47.1, 8.0, 1400}}, 360);
+    EXPECT_FALSE(m_sim->user().onGround);
+    m_sim->runSeconds(120);  // 6 nm flown: down at the ground
+    EXPECT_TRUE(m_sim->user().onGround);
+}
+
 }  // namespace
 
 namespace {
