@@ -103,11 +103,7 @@ void lf_startSteps()
         gf_showError("Reader error");
         gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
     }
-    // An exit during the wait need not wait for traffic.
-    for (int waits = 0; waits < g_trafficWaits && std::trunc(g_lastTrafficTime.load()) == 0 && gf_runGoesOn();
-         ++waits)
-        lf_sleep(100ms);
-    if (std::trunc(g_lastTrafficTime.load()) == 0) gf_log("No traffic in this region?");
+    lf_waitForTraffic();
     g_weekSlot = gf_dayAndSlot();
     gf_flushLog();
     mainLoop();
@@ -137,6 +133,18 @@ bool lf_waitForFlight()
         if (!gf_runGoesOn()) break;
     }
     return gf_runGoesOn();
+}
+
+int lf_waitForTraffic()
+{
+    int waits = 0;
+    // An exit during the wait need not wait for traffic.
+    while (waits < g_trafficWaits && std::trunc(g_lastTrafficTime.load()) == 0 && gf_runGoesOn()) {
+        lf_sleep(100ms);
+        ++waits;
+    }
+    if (std::trunc(g_lastTrafficTime.load()) == 0) gf_log("No traffic in this region?");
+    return waits;
 }
 
 void lf_startSession()

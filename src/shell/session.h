@@ -9,6 +9,9 @@
 void lf_startSession();
 // True once a flight runs and the user position is known; false when an exit was asked for meanwhile.
 bool lf_waitForFlight();
+// Waits in 100 ms steps, at most 150, until the traffic reader has processed a report; returns the
+// sleeps made. Logs "No traffic in this region?" when none came.
+int lf_waitForTraffic();
 
 // The sleeps of the start of a run (waits in 100, 200 and 500 ms steps, the 2 s before the traffic
 // reader). Tests replace it with one that counts and drives the simulated simulator; empty: a
