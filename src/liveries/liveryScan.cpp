@@ -1,0 +1,337 @@
+#include "liveries/liveryScan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/folders.h"
+#include "core/format.h"
+#include "core/log.h"
+#include "core/mainWindow.h"
+#include "core/runState.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "core/textFile.h"
+#include "core/workers.h"
+#include "liveries/aircraftCfg.h"
+#include "liveries/fltsimSections.h"
+#include "liveries/processing.h"
+#include "liveries/regcodes.h"
+#include "liveries/scanReports.h"
+#include "refdata/dbase.h"
+#include "refdata/packageFolders.h"
+
+std::function<void(const std::filesystem::path& file)> g_beforeLiveryTask;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t g_maxPriority = 10;
+constexpr size_t g_maxPathLength = 250;
+constexpr auto g_progressInterval = std::chrono::milliseconds(500);
+
+// Folders whose aircraft.cfg files are no AI liveries (sceneries, flyable add-ons, converted twins).
+constexpr std::string_view g_excludedPathWords[] = {"airport",  "lvfr",     "mkstudios", "simwings", "fsdreamteam",
+                                                    "navigraph", "flytampa", "inibuilds", "_CVT_"};
+
+// Start-up thread only.
+size_t g_filesRead = 0;
+std::string g_progressText;  // "Scanning [prioritized ]for liveries ... "
+std::chrono::steady_clock::time_point g_lastProgress;
+
+struct PendingTask {
+    std::future<std::list<LiveryData>> result;
+    std::thread thread;
+};
+
+bool lf_contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+bool lf_isNotFound(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+bool lf_isExcludedPath(const std::string& text)
+{
+    if (text.size() >= g_maxPathLength) return true;
+    return std::any_of(std::begin(g_excludedPathWords), std::end(g_excludedPathWords),
+                       [&](std::string_view word) { return lf_contains(text, word); });
+}
+
+// aircraft.cfg in any case; aircraft.cfg.bak and livery.cfg are not.
+bool lf_isAircraftCfg(const fs::path& path)
+{
+    return lf_upperCase(path.extension().string()) == ".CFG" && lf_upperCase(path.stem().string()) == "AIRCRAFT";
+}
+
+void lf_showProgress()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_lastProgress < g_progressInterval) return;
+    g_lastProgress = now;
+    gf_setStatus(g_progressText + qel::format("{} aircraft.cfg files read", g_filesRead), false);
+}
+
+// Counted in before the thread starts; the thread counts itself out before it hands its result
+// over, so that once every result is taken no worker of the walk is counted any more. A start that
+// fails counts the worker out again and leaves no pending entry.
+void lf_startTask(std::deque<PendingTask>& pending, int32_t priority, const fs::path& file)
+{
+    const bool ivao = lf_isIvaoPath(file.string());
+    std::promise<std::list<LiveryData>> promise;
+    std::future<std::list<LiveryData>> future = promise.get_future();
+    WorkerSlot slot;
+    pending.emplace_back();
+    pending.back().result = std::move(future);
+    try {
+        pending.back().thread = std::thread(
+            [priority, file, ivao, promise = std::move(promise), slot = std::move(slot)]() mutable {
+                try {
+                    std::list<LiveryData> records =
+                        ivao ? lf_searchIvaoLiveriesInFile(priority, file) : lf_searchLiveriesinFile(priority, file);
+                    slot.release();
+                    promise.set_value(std::move(records));
+                } catch (...) {
+                    slot.release();
+                    promise.set_exception(std::current_exception());
+                }
+            });
+    } catch (...) {
+        pending.pop_back();
+        throw;
+    }
+}
+
+// Takes one task's records into g_liveries (a lost one is logged) and ends its thread.
+void lf_collect(PendingTask& task, const char* where)
+{
+    try {
+        std::list<LiveryData> records = task.result.get();
+        g_liveries.merge(records);
+    } catch (const std::exception& e) {
+        gf_logWarning(qel::format("liveries search aborted, futs {}, {}", where, e.what()));
+    } catch (...) {
+        gf_logWarning(qel::format("liveries search aborted, futs {}, {}", where, "unknown exception"));
+    }
+    if (task.thread.joinable()) task.thread.join();
+    ++g_filesRead;
+    lf_showProgress();
+}
+
+// A stopped scan leaves nothing behind for the scan after the restart to trip over.
+void lf_abandonScan()
+{
+    g_liveries.clear();
+    lf_clearScanReports();
+    lf_clearDontUseTitleIndex();
+    gf_clearStatus();
+    gf_log("Liveries scan stopped: the program exits");
+}
+
+std::string lf_simInstallPath()
+{
+    return MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
+}
+
+}  // namespace
+
+size_t gf_aircraftCfgFilesRead() { return g_filesRead; }
+
+void lf_searchAircraftCfgFiles(int32_t priority, const fs::path& folder)
+{
+    std::deque<PendingTask> pending;
+    const size_t maxPending = static_cast<size_t>(std::max<int32_t>(1, g_maxWorkers.load()));
+    try {
+        const auto options = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
+        for (fs::recursive_directory_iterator it(folder, options), end; it != end; ++it) {
+            if (!gf_runGoesOn()) break;
+            const fs::directory_entry& entry = *it;
+            const std::string text = entry.path().string();
+            try {
+                if (lf_isExcludedPath(text)) it.disable_recursion_pending();
+                std::error_code error;
+                const fs::file_status status = entry.status(error);
+                if (error && !lf_isNotFound(error)) throw fs::filesystem_error("status", entry.path(), error);
+                if (!fs::is_regular_file(status) || !lf_isAircraftCfg(entry.path())) continue;
+                gf_waitForWorkerSlot();
+                if (g_beforeLiveryTask) g_beforeLiveryTask(entry.path());
+                if (!gf_runGoesOn()) break;
+                lf_startTask(pending, priority, entry.path());
+                if (pending.size() > maxPending) {
+                    lf_collect(pending.front(), "inner");
+                    pending.pop_front();
+                }
+            } catch (const std::exception& e) {
+                gf_logWarning(qel::format("liveries search in {} aborted, cause: {}", text, e.what()));
+            }
+        }
+    } catch (const std::exception& e) {
+        gf_logWarning(qel::format("liveries search in folder {} aborted because of iterator problem: {}",
+                                  folder.string(), e.what()));
+    }
+    while (!pending.empty()) {
+        lf_collect(pending.front(), "outer");
+        pending.pop_front();
+    }
+}
+
+void lf_scanLiveryFolder(ScanCounters& counters, const std::string& folder)
+{
+    if (folder.empty()) return;
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (error && !lf_isNotFound(error)) throw fs::filesystem_error("status", fs::path(folder), error);
+    if (!fs::exists(status)) {
+        gf_log(folder + " does not exist, skipped!");
+        return;
+    }
+    if (!fs::is_directory(status)) {
+        gf_log(folder + " is not a folder name, skipped!");
+        return;
+    }
+    if (counters.priority < g_maxPriority) ++counters.priority;
+    if (!gf_runGoesOn()) return;
+    lf_searchAircraftCfgFiles(counters.priority, folder);
+
+    const size_t added = g_liveries.size() - counters.size;
+    if (g_liveries.empty()) {
+        gf_log(qel::format("No liveries {}", "found in " + folder));
+        return;
+    }
+    gf_log(qel::format("{} liverie{} {}", added, g_liveries.size() >= 2 ? "s" : "", "found in " + folder));
+    counters.sum += added;
+    counters.size = g_liveries.size();
+}
+
+void lf_findAutomaticFolders(const fs::path& community, std::vector<std::string>& found)
+{
+    // Windows lists a folder in name order; so do we, so that the priorities do not depend on
+    // the file system.
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(community)) entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& entry : entries) {
+        const std::string text = entry.string();
+        const bool aig = lf_contains(text, "aig-aitraffic-oci") && !lf_contains(text, "_CVT_");
+        if (aig || lf_contains(text, "fsltl-traffic-base") || lf_contains(text, "justflight-aircraft-traffic-fleet")) {
+            gf_log(qel::format("Automatic scan found: \"{}\"", text));
+            found.push_back(text);
+        }
+    }
+}
+
+void lf_prepareDontUseTitles()
+{
+    g_dontUseTitles.clear();
+    const fs::path aigPath = g_inputFolder / "temp.xml";
+    if (g_aigRegcodesDownload && g_aigRegcodesDownload(aigPath)) {
+        lf_readAigDontUseTitles(aigPath);
+        gf_removeIfExists(aigPath);
+    } else {
+        gf_logWarning("reading AIG-regcodes failed?");
+    }
+    if (gf_countFiles(g_regcodesFolder) > 0) lf_readDontUseTitleFiles();
+    lf_indexDontUseTitles();
+}
+
+void lf_updateFromDbase(LiveryData& record)
+{
+    if (record.atcId.empty()) return;
+    std::optional<DbRecord> found;
+    for (const std::string& key : gf_regcodeVariants(record.atcId)) {
+        if (gf_findDbRecord(found, key)) break;
+    }
+    if (!found) return;
+    if (record.cargo != found->cargo) {
+        g_reportDbaseUpdates.push_back(
+            qel::format("{:80} {} cargo {} => {}", record.title, record.atcId, record.cargo, found->cargo));
+        record.cargo = found->cargo;
+    }
+    // A record without airline (a private aircraft) or type tells nothing about them: the
+    // livery keeps its own rather than become one of no airline or no type.
+    const std::string& expected = found->operatorCode.empty() ? found->airline : found->operatorCode;
+    if (!expected.empty() && record.airline != expected) {
+        g_reportDbaseUpdates.push_back(
+            qel::format("{:80} {} airl {} => {}", record.title, record.atcId, record.airline, expected));
+        record.airline = expected;
+    }
+    if (!found->type.empty() && record.model != found->type) {
+        g_reportDbaseUpdates.push_back(
+            qel::format("{:80} {} model {} => {}", record.title, record.atcId, record.model, found->type));
+        record.model = found->type;
+    }
+}
+
+bool gf_scanLiveries(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders)
+{
+    if (!doScan) {
+        lf_readLiveriesScanned();
+        lf_processScannedLiveries();
+        g_liveries.clear();
+        return true;
+    }
+
+    g_progressText = std::string("Scanning ") + (prioritize && !automatic ? "prioritized " : "") + "for liveries ... ";
+    g_filesRead = 0;
+    g_lastProgress = {};
+    g_liveries.clear();
+    lf_removePreviousReports();
+    lf_prepareDontUseTitles();
+
+    if (automatic && !lf_simInstallPath().empty()) {
+        const fs::path community = gf_simInstallPath("Community");
+        std::vector<std::string> found;
+        lf_findAutomaticFolders(community, found);
+        if (found.empty()) {
+            gf_log(qel::format("Automatic scan found folder: \"{}\"", community.string()));
+            folders.push_back(community.string());
+        } else {
+            folders.insert(folders.end(), found.begin(), found.end());
+        }
+    }
+
+    ScanCounters counters;
+    for (const std::string& folder : folders) {
+        if (!gf_runGoesOn()) break;
+        lf_scanLiveryFolder(counters, folder);
+    }
+    if (!gf_runGoesOn()) {
+        lf_abandonScan();
+        return false;
+    }
+
+    if (g_liveries.empty()) {
+        MainWindow::liveryCount = 0;
+        gf_invalidatePanel(g_headerPanel);
+        lf_clearScanReports();
+        lf_clearDontUseTitleIndex();
+        gf_clearStatus();
+        throw gf_userError(userErrors::noLiveriesFound);
+    }
+    if (folders.size() > 1) gf_log(qel::format("{} in total", counters.sum));
+
+    for (LiveryData& record : g_liveries) lf_updateFromDbase(record);
+    if (prioritize) lf_removeLowPriorityLiveries();
+    lf_writeScanReports();
+
+    // Records the order does not tell apart but the cargo flag does are grouped by it, so every
+    // repeat stands beside its first (the order of the cache reader).
+    g_liveries.sort([](const LiveryData& a, const LiveryData& b) { return a < b || (!(b < a) && a.cargo < b.cargo); });
+    g_liveries.unique();
+
+    lf_clearScanReports();
+    lf_clearDontUseTitleIndex();
+    gf_clearStatus();
+    lf_writeLiveriesScanned();
+    lf_processScannedLiveries();
+    g_liveries.clear();
+    return true;
+}
