@@ -4,6 +4,7 @@
 
 #include "core/runState.h"
 #include "core/settings.h"
+#include "parking/parkAirports.h"
 #include "simlink/userAircraft.h"
 
 namespace {
@@ -16,8 +17,12 @@ constexpr double g_farAirportNm = 37;
 // No park airport: as far as any airport can be.
 constexpr double g_noAirportNm = 10000;
 
-// The head of the park airport list comes with static parking.
-std::optional<LatLon> lf_parkAirportHead() { return std::nullopt; }
+std::optional<LatLon> lf_parkAirportHead()
+{
+    const std::optional<ParkAirport> head = gf_parkAirportHead();
+    if (!head) return std::nullopt;
+    return LatLon{head->latitude, head->longitude};
+}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "airportdata/apfLocation.h"
 #include "liveries/liveryTables.h"
+#include "parking/parkingHooks.h"
 #include "refdata/airportList.h"
 #include "refdata/dbase.h"
 #include "refdata/wingspans.h"
@@ -16,4 +17,5 @@ void gf_installRunHooks()
     g_simLinkHooks.typeCategory = [](const std::string& type) { return gf_typeCategory(type); };
     g_simLinkHooks.maxHalfWingspan = [] { return g_maxHalfWingspan; };
     g_simLinkHooks.categoryName = [](int category) { return std::string(gf_categoryName(category)); };
+    gf_installParkingHooks();
 }

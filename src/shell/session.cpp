@@ -19,6 +19,7 @@
 #include "realtraffic/reportQueue.h"
 #include "realtraffic/trafficReader.h"
 #include "realtraffic/udpReader.h"
+#include "parking/parkAirports.h"
 #include "refdata/airportList.h"
 #include "shell/autoRange.h"
 #include "shell/mainLoop.h"
@@ -68,7 +69,16 @@ void lf_startSteps()
     gf_setRtLampOn(false);
     MainWindow::simConnected = false;
     gf_invalidatePanel(g_headerPanel);
+    gf_readParkAirports();
     REREAD_BUTTON.enable(true);
+    const std::string destination = DESTINATION.current.get();
+    if (!destination.empty()) {
+        // A destination kept from the last run heads the park airport list again.
+        if (const std::optional<Airport> airport = gf_findAirport(destination))
+            gf_putParkAirportFirst(airport->code, airport->lat, airport->lon);
+    } else {
+        REREAD_BUTTON.enable(true);
+    }
     gf_startSimClient();
     if (!lf_waitForFlight()) return;
     gf_flushLog();

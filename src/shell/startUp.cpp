@@ -20,6 +20,7 @@
 #include "core/textFile.h"
 #include "core/weekSlot.h"
 #include "core/workers.h"
+#include "liveries/liveryScan.h"
 #include "realtraffic/udpReader.h"
 #include "refdata/airportList.h"
 #include "refdata/dbase.h"
@@ -136,8 +137,6 @@ void lf_switchOff(CheckBoxParameter& setting)
     gf_invalidatePanel(g_optionPanel);
 }
 
-// The livery scan of the catalogue; it comes with the livery scan's own work.
-void lf_runLiveryScan(bool /*scan*/, const std::vector<std::string>& /*folders*/) {}
 // The add-on airport scan; it comes with the airport scan's own work. True when it found airports.
 bool lf_runAirportScan(std::vector<std::string>& /*folders*/) { return true; }
 
@@ -306,8 +305,9 @@ void lf_scanLiveriesStep(bool scan)
         }
         if (folders.empty()) throw gf_userError(userErrors::noLiveryFolders);
     }
-    lf_runLiveryScan(scan, folders);
-    if (scan) lf_switchOff(SCAN_LIVERIES);
+    // A scan stopped by an exit or a close leaves SCAN_LIVERIES on: the next start scans again.
+    const bool done = gf_scanLiveries(scan, automatic, prioritize, std::move(folders));
+    if (scan && done) lf_switchOff(SCAN_LIVERIES);
     gf_log("-------------------------- liveries scan ends   --------------------------------\n");
 }
 

@@ -153,7 +153,10 @@ protected:
                   "<?xml version=\"1.0\"?>\n<airports>\n"
                   "<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.308601\" lon=\"4.76389\" alt=\"-11\"/>\n"
                   "</airports>\n");
-        fs::create_directories(m_dir / "sim" / "Community");
+        // One AI package with one livery: the automatic livery scan finds it.
+        writeFile(m_dir / "sim" / "Community" / "fsltl-traffic-base" / "SimObjects" / "KLM" / "aircraft.cfg",
+                  "[fltsim.0]\r\ntitle=FSLTL B738 KLM\r\nicao_airline=KLM\r\natc_id=PH-BXA\r\n\r\n"
+                  "[GENERAL]\r\nicao_type_designator = \"B738\"\r\n");
         fs::create_directories(m_dir / "sim" / "Official");
         writeFile(m_dir / "appdata" / "Corvane" / "parameters.xml",
                   "<?xml version=\"1.0\"?>\n<parameters>\n"

@@ -55,7 +55,9 @@ void ShellFolder::SetUp()
     writeFile("input/airports_msfs.xml",
               "<?xml version=\"1.0\"?>\n<airports>\n"
               "<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.308601\" lon=\"4.76389\" alt=\"-11\"/>\n</airports>\n");
-    fs::create_directories("sim/Community");
+    writeFile("sim/Community/fsltl-traffic-base/SimObjects/KLM/aircraft.cfg",
+              "[fltsim.0]\r\ntitle=FSLTL B738 KLM\r\nicao_airline=KLM\r\natc_id=PH-BXA\r\n\r\n"
+                  "[GENERAL]\r\nicao_type_designator = \"B738\"\r\n");
     fs::create_directories("sim/Official");
     setenv("APPDATA", (m_dir.path() / "roaming").c_str(), 1);
     setenv("LOCALAPPDATA", (m_dir.path() / "local").c_str(), 1);
