@@ -2,7 +2,10 @@
 // and position waits, a close while waiting, the wait for the first traffic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -11,6 +14,11 @@
 #include "core/settings.h"
 #include "core/timeText.h"
 #include "platform/simulator.h"
+#include "realtraffic/trafficReader.h"
+#include "realtraffic/udpReader.h"
+#include "realtraffic/weatherReader.h"
+#include "shell/exitPath.h"
+#include "shell/mainWindowProc.h"
 #include "shell/session.h"
 #include "shellFixture.h"
 #include "simlink/simClient.h"
@@ -141,6 +149,67 @@ TEST_F(RunStart, NoTrafficWaitsFifteenSecondsAndSaysSo)
     m_script = nullptr;
     EXPECT_EQ(lf_waitForTraffic(), 150);
     EXPECT_NE(logText().find("No traffic in this region?"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+std::size_t entriesIn(const char* folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+TEST_F(RunStart, FiftyRestartsLeaveNoThreadDescriptorOrConnection)
+{
+    gf_installExitPath();
+    std::mutex mutex;
+    std::vector<uint32_t> posted;
+    g_exitPathHooks.sleep = [](std::chrono::milliseconds) {};
+    g_exitPathHooks.post = [&](uint32_t message) {
+        std::lock_guard lock(mutex);
+        posted.push_back(message);
+    };
+    auto postedCount = [&] {
+        std::lock_guard lock(mutex);
+        return posted.size();
+    };
+    // Settled first: the link of the fixture is connected.
+    gf_startWeatherReader(0);
+    gf_startTrafficReader(0);
+    ASSERT_TRUE(waitFor([] { return g_weatherReader.running.load() && g_trafficReader.running.load(); }));
+    const std::size_t descriptors = entriesIn("/proc/self/fd");
+    const std::size_t threads = entriesIn("/proc/self/task");
+    const int32_t counted = g_activeThreads.load();
+    for (int run = 1; run <= 50; ++run) {
+        SCOPED_TRACE(run);
+        if (run > 1) {
+            // What the next run starts again: the link and the two readers.
+            gf_startSimClient();
+            ASSERT_TRUE(waitFor([&] { return m_sim->openConnections() == 1; }));
+            ASSERT_TRUE(gf_startWeatherReader(0));
+            ASSERT_TRUE(gf_startTrafficReader(0));
+            ASSERT_TRUE(waitFor([] { return g_weatherReader.running.load() && g_trafficReader.running.load(); }));
+        }
+        gf_requestExit(ExitReason::RESTART_IPP, 0);
+        ASSERT_TRUE(waitFor([&] { return postedCount() == static_cast<std::size_t>(run); }));
+        ASSERT_TRUE(waitFor([&] { return g_activeThreads.load() == counted - 3; })) << g_activeThreads.load();
+        EXPECT_EQ(m_sim->openConnections(), 0u);
+    }
+    // The state of the first run, all threads of the runs gone: the link and the readers again.
+    gf_startSimClient();
+    ASSERT_TRUE(waitFor([&] { return m_sim->openConnections() == 1; }));
+    ASSERT_TRUE(gf_startWeatherReader(0));
+    ASSERT_TRUE(gf_startTrafficReader(0));
+    ASSERT_TRUE(waitFor([] { return g_weatherReader.running.load() && g_trafficReader.running.load(); }));
+    EXPECT_TRUE(waitFor([&] { return entriesIn("/proc/self/task") == threads; })) << entriesIn("/proc/self/task");
+    EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
+    EXPECT_EQ(g_activeThreads.load(), counted);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), WM_START_RUN), 50);
+    gf_stopReaders();
+    g_restarting = false;
 }
 
 } // namespace
