@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,6 +26,8 @@
 
 #include "datagen.h"
 #include "loopbackServer.h"
+#include "replayPeer.h"
+#include "simTrace.h"
 #include "support/tempDir.h"
 
 namespace fs = std::filesystem;
@@ -309,6 +315,108 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(10s), std::optional<int>(1));
     EXPECT_FALSE(fs::exists(m_dir / "appdata" / "Corvane")) << "nothing after the log is started";
+}
+
+// A port that was free a moment ago (the kernel's choice for port 0).
+uint16_t freePort(int type)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+fs::path demoRecording()
+{
+    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) return fs::path(dir) / "recordings" / "demo.rec";
+    return programPath().parent_path().parent_path().parent_path() / "recordings" / "demo.rec";
+}
+
+// The whole job: the built program with RealTraffic on this PC played by the replay peer, the
+// simulator from a scenario, the download server; closed by SIGTERM.
+TEST_F(ProgramRun, EndToEndTheRunReachesItsMainLoopAndEndsCleanly)
+{
+    const uint16_t rtPort = freePort(SOCK_STREAM);
+    const uint16_t trafficPort = freePort(SOCK_DGRAM);
+    const uint16_t weatherPort = freePort(SOCK_DGRAM);
+    ASSERT_TRUE(rtPort != 0 && trafficPort != 0 && weatherPort != 0);
+    writeFile(m_dir / "appdata" / "InsideSystems" / "RealTraffic.jar", "");
+    writeFile(m_dir / "appdata" / "Corvane" / "parameters.xml",
+              "<?xml version=\"1.0\"?>\n<parameters>\n"
+              "<parameter name=\"PROGRAM_VERSION\" value=\"10.4.3\"/>\n"
+              "<parameter name=\"PORT_NUMBER\" value=\"" + std::to_string(rtPort) + "\"/>\n"
+              "<parameter name=\"MSFS_INSTALL_PATH\" value=\"" + (m_dir / "sim").string() + "\"/>\n"
+              "</parameters>\n");
+    writeFile(m_dir / "scenario.json",
+              R"({"kind": 2020, "user": {"title": "Test A320", "model": "A320",
+                  "stand": {"latitude": 52.3078, "longitude": 4.7605, "heading": 300}},
+                  "titles": ["FSLTL B738 KLM"]})");
+    std::vector<replay::RecordedDatagram> recording;
+    std::string error;
+    ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
+    replay::PlayerOptions playerOptions;
+    playerOptions.trafficPort = trafficPort;
+    playerOptions.weatherPort = weatherPort;
+    playerOptions.loop = true;
+    playerOptions.stampNow = true;
+    replay::TrafficPlayer player(playerOptions);
+    std::thread playing([&] { player.run(recording); });
+    replay::ClientOptions clientOptions;
+    clientOptions.port = rtPort;
+    clientOptions.reconnect = false;
+    replay::RtClient realTraffic(clientOptions);
+    realTraffic.start();
+
+    const fs::path trace = m_dir / "trace.jsonl";
+    {
+        Program program(m_dir.path(), {"CORVANE_DOWNLOAD_BASE=" + m_server.baseUrl(),
+                                       "CORVANE_TRAFFIC_PORT=" + std::to_string(trafficPort),
+                                       "CORVANE_WEATHER_PORT=" + std::to_string(weatherPort),
+                                       "CORVANE_SCENARIO=" + (m_dir / "scenario.json").string(),
+                                       "CORVANE_SIM_TRACE=" + trace.string()});
+        ASSERT_TRUE(program.started());
+        // The handshake's simulator time, then the main loop's first 15-second step.
+        auto count = [&](const std::string& prefix) {
+            std::size_t n = 0;
+            for (const std::string& line : realTraffic.lines()) n += line.rfind(prefix, 0) == 0;
+            return n;
+        };
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (count("Qs123=") < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        ASSERT_GE(count("Qs123="), 2u) << readIfThere(log());
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(30s), std::optional<int>(0)) << readIfThere(log());
+    }
+    player.stop();
+    playing.join();
+    EXPECT_TRUE(realTraffic.waitForLines(1, 5s));
+    const std::vector<std::string> lines = realTraffic.lines();
+    realTraffic.stop();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Qs999=version");
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Qs121=", 0) == 0; }),
+              lines.end());
+    EXPECT_EQ(lines.back(), "exit");
+    const std::string text = readFile(log());
+    EXPECT_NE(text.find("Traffic Reader connected"), std::string::npos);
+    EXPECT_EQ(text.find("No traffic in this region?"), std::string::npos) << "the recording's traffic arrived";
+    EXPECT_NE(text.find("Exiting: USER CLOSED SIM"), std::string::npos);
+    std::ifstream traceFile(trace);
+    ASSERT_TRUE(traceFile.good()) << "the simulator's trace is written at the end";
+    const simtrace::Summary summary = simtrace::summarize(traceFile);
+    EXPECT_EQ(summary.objectsLeft, 0) << simtrace::summaryText(summary);
+    for (const auto& [tail, counts] : summary.tails) {
+        SCOPED_TRACE(tail);
+        EXPECT_GT(counts.moves, 0);
+        EXPECT_EQ(counts.removed, counts.created);
+    }
 }
 
 } // namespace
