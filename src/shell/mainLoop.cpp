@@ -20,6 +20,7 @@
 #include "realtraffic/trafficReader.h"
 #include "realtraffic/udpReader.h"
 #include "shell/autoRange.h"
+#include "shell/counters.h"
 #include "shell/exitPath.h"
 #include "shell/guiRequests.h"
 #include "simlink/commandQueues.h"
@@ -126,6 +127,7 @@ void lf_flightNotRunningTick()
     }
     if (g_idleCountdown <= 0) {
         g_idleCountdown = g_idleSteps;
+        gf_updateCounters();
         g_weekSlot = gf_dayAndSlot();
     }
 }
@@ -138,6 +140,7 @@ void lf_perSecondWork()
         lf_setAcceptReports(true);
     }
     gf_statusSecondTick();
+    gf_updateCounters();
     g_weekSlot = gf_dayAndSlot();
     g_secondCounter.fetch_add(1);
 }

@@ -22,6 +22,7 @@
 #include "parking/parkAirports.h"
 #include "refdata/airportList.h"
 #include "shell/autoRange.h"
+#include "shell/editFields.h"
 #include "shell/mainLoop.h"
 #include "simlink/commandQueues.h"
 #include "simlink/simClient.h"
@@ -74,8 +75,10 @@ void lf_startSteps()
     const std::string destination = DESTINATION.current.get();
     if (!destination.empty()) {
         // A destination kept from the last run heads the park airport list again.
-        if (const std::optional<Airport> airport = gf_findAirport(destination))
+        if (const std::optional<Airport> airport = gf_findAirport(destination)) {
+            lf_setDestination(airport->code, airport->lat, airport->lon);
             gf_putParkAirportFirst(airport->code, airport->lat, airport->lon);
+        }
     } else {
         REREAD_BUTTON.enable(true);
     }

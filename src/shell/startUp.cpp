@@ -106,10 +106,10 @@ void lf_secondControlGroup()
 {
     LIG_PRIORITIZE.enable(true);
     parking_percentage.enable(false);
-    parking_percentage.showText("");
+    gf_clearControlText(parking_percentage.controlId);
     MAX_FIT_FL.current = static_cast<float>(MAX_FIT.current.load()) * 0.5f + 0.5f;
     MAX_FIT_FL.enable(false);
-    MAX_FIT_FL.showText("");
+    gf_clearControlText(MAX_FIT_FL.controlId);
     SCAN_LIVERIES.enable(true);
     LIG_AUTOMATIC.enable(true);
     MSFS_2020.enable(true);
