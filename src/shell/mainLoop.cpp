@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "airportdata/parkAirport.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
@@ -169,6 +170,8 @@ void lf_thirtySecondWork(int32_t n)
     MainWindow::nextAdjustmentMinutes = gf_minutesToNextAdjustment(n);
     gf_invalidatePanel(g_optionPanel);
     if (!due.twentyMinutes) return;
+    if (g_staticParkingActive.load() && !INITIAL_LOAD_ONLY.current.load() && !g_parkingAdjustRequest.load())
+        g_parkingAdjustRequest.exchange(true);
     if (!due.day) return;
     g_secondCounter = 0;
     gf_logMatchingSummary();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "airportdata/parkAirport.h"
+#include "core/mainWindow.h"
 #include "core/runState.h"
 #include "core/settings.h"
 #include "realtraffic/trafficReader.h"
@@ -161,6 +163,34 @@ TEST(AutoRange, TenOnTheGroundIsTheTenFlagOnlyWithAutoRange)
     EXPECT_FALSE(g_autoRangeRequest.load());
     gf_setTrafficRadius(40);
     g_autoRangeTen = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainLoopTicks, TheTwentyMinuteStepAsksForAnAdjustmentOnlyWhileStaticParkingRuns)
+{
+    struct Case {
+        bool active;
+        bool initialLoadOnly;
+        bool asked;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.active);
+        gf_resetMainLoopState();
+        g_simRunning = true;
+        g_staticParkingActive = row.active;
+        INITIAL_LOAD_ONLY.current = row.initialLoadOnly;
+        g_secondCounter = 1199;
+        tick();
+        EXPECT_EQ(g_parkingAdjustRequest.load(), row.asked);
+        EXPECT_EQ(MainWindow::nextAdjustmentMinutes.load(), 20);
+    }
+    g_staticParkingActive = false;
+    INITIAL_LOAD_ONLY.current = false;
+    g_simRunning = false;
+    gf_resetMainLoopState();
 }
 
 } // namespace
