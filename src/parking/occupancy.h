@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-// One statically parked aircraft as the search sees it.
+#include "core/weekSlot.h"
+
+// One statically parked aircraft as the search and the adjustment see it.
 struct OccupantAircraft {
     std::string callsign;
     std::string airline;
@@ -16,6 +18,11 @@ struct OccupantAircraft {
     double longitude = 0.0;
     int32_t standNumber = 0;  // 0: none
     int32_t simState = 0;     // 1 queued, 2 in the simulator, 4 being removed
+    std::string coupledCallsign1;  // the callsign it was seen with on the stand
+    std::string coupledCallsign2;  // the flight it leaves as; may be empty
+    std::string registration;
+    WeekSlot parkedSlot = 0;
+    bool standsInForLive = false;
 };
 
 struct PlanOccupancy {
@@ -38,6 +45,3 @@ struct PlanOccupancy {
     const OccupantAircraft* firstReadyOn(int32_t number) const;
     bool isLiveParkedCallsign(const std::string& callsign) const;
 };
-
-// The aircraft of live traffic as they stand now (not yet indexed).
-PlanOccupancy lf_planOccupancy();

@@ -9,6 +9,10 @@
 
 void gf_resetStaticParking()
 {
+    {
+        std::lock_guard lock(g_parkAirportsMutex);
+        g_parkAirports.clear();
+    }
     g_staticParkedList.clear();
     g_learnedHalfHours.clear();
     g_softLearningAllowed = false;

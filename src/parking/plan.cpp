@@ -15,6 +15,9 @@
 #include "core/status.h"
 #include "core/textFileStrings.h"
 #include "core/timeText.h"
+#include "liveai/parkedRules.h"
+#include "parking/adjustment.h"
+#include "parking/liveTrafficCalls.h"
 #include "realtraffic/trafficReader.h"
 #include "refdata/wingspans.h"
 #include "simlink/hooks.h"
@@ -423,6 +426,8 @@ void lf_calculateStaticParking()
     gf_setStatus("Making changes to airport parking parameters is disabled while static parking takes place ...", false);
     g_staticParkedList.clear();
     g_staticParkedList.reserve(g_planCapacity);
+    lf_clearLiveParkedList();
+    g_staticStayers.clear();
     MainWindow::staticAverageFit = -1.0f;
     MainWindow::liveAverageFit = -1.0f;
     MainWindow::softPassFound = false;
@@ -453,4 +458,17 @@ void lf_calculateStaticParking()
     // The creator takes entries from the end: those found nearest to now come first.
     lf_sortPlan(false);
     lf_setParkingControlsBusy(true);
+}
+
+int32_t gf_countStaticParked(bool showAverage)
+{
+    int64_t sumHalfHours = 0;
+    const bool average = showAverage && !WEEK.current;
+    const int32_t count = lf_countStaticInSimulator(sumHalfHours, g_weekSlot.load(), average);
+    if (average) {
+        const float hours = gf_liveParkedAverageHours(sumHalfHours, count);
+        if (MainWindow::staticAverageFit.exchange(hours) != hours)
+            gf_invalidatePanel(g_optionPanel);
+    }
+    return count;
 }

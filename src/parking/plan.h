@@ -71,5 +71,7 @@ void lf_sortPlan(bool ascending);
 // Uniform shuffle with the run thread's generator (drawn from only while RANDOM is on).
 void lf_shuffleCandidates(std::vector<OccupantCandidate>& list);
 void lf_shuffleOrdinals(std::vector<int32_t>& list);
-// Locks or unlocks the parking controls while a plan is made (through live traffic).
-void lf_setParkingControlsBusy(bool busy);
+
+// The static parked aircraft in the simulator (simState 2 or 4); with showAverage (and WEEK off) the
+// main window's average parked hours of them are refreshed.
+int32_t gf_countStaticParked(bool showAverage);

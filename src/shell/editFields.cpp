@@ -18,6 +18,7 @@
 #include "core/status.h"
 #include "core/textFileStrings.h"
 #include "core/utf.h"
+#include "parking/parkAirports.h"
 #include "refdata/airportList.h"
 #include "shell/guiRequests.h"
 #include "shell/optionHandlers.h"
@@ -296,11 +297,12 @@ void lf_applyDestination()
     lf_setDestination(code, airport->lat, airport->lon);
 }
 
-void lf_setDestination(const std::string& icao, double /*latitude*/, double /*longitude*/)
+void lf_setDestination(const std::string& icao, double latitude, double longitude)
 {
     DESTINATION.set(icao);
     DESTINATION.showInControl();
     gf_setStatus(qel::format("New destination: {}", icao), true);
-    // The park airport list takes the destination first when static parking lands its list.
+    // The destination becomes the preferred park airport (the list file gains it when new).
+    gf_putParkAirportFirst(icao, latitude, longitude);
     REREAD_BUTTON.enable(false);
 }

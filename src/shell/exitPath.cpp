@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "airportdata/parkAirport.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
@@ -18,6 +19,7 @@
 #include "core/status.h"
 #include "core/timeText.h"
 #include "liveries/matching.h"
+#include "parking/parkAirportChoice.h"
 #include "realtraffic/realTrafficLink.h"
 #include "realtraffic/udpReader.h"
 #include "shell/guiRequests.h"
@@ -71,11 +73,16 @@ struct RemovalHandOver {
 RemovalHandOver g_handOver;
 
 // Steps 6 to 8: the live aircraft, the static ones and every queued removal to the simulator.
-// Runs on the run thread (or on the exit thread when no main loop ever ran, which leaves nothing).
+// Run thread, at the end of its main loop.
 void lf_removeRunAircraft() {}
 
-// Step 15, where no main loop was there to do it.
-void lf_leaveParkAirport() {}
+// Step 15: the static parked aircraft go and what was learned at the park airport is saved. The run
+// thread does it at the end of its main loop; the exit itself only where no loop ran, once the run
+// thread has ended.
+void lf_leaveParkAirport()
+{
+    if (gf_parkAirportView().isSet()) gf_leaveParkAirport();
+}
 
 const std::unordered_map<int32_t, std::string_view>& lf_reasonNames()
 {
@@ -96,11 +103,9 @@ void lf_handOverRemoval()
     std::unique_lock lock(g_handOver.mutex);
     g_handOver.removalPhase = true;
     g_handOver.changed.notify_all();
-    if (!g_handOver.loopActive) {
-        lock.unlock();
-        lf_removeRunAircraft();
-        return;
-    }
+    // No main loop: either it ended and removed its aircraft already, or the run is still starting
+    // and has none in the simulator.
+    if (!g_handOver.loopActive) return;
     if (!g_handOver.changed.wait_for(lock, g_handOverWait, [] { return g_handOver.removalDone; }))
         gf_logWarning("the main loop did not remove its aircraft in time");
 }
@@ -234,7 +239,8 @@ void FinalExit(int countdownSeconds)
         if (restart) g_restarting = true;
         else lf_savesOfAQuit();
         lf_waitForThreads(restart);
-        lf_leaveParkAirport();
+        if (!g_runThreadActive.load()) lf_leaveParkAirport();
+        else gf_logWarning("the run thread still runs: its park airport is left as it is");
         if (restart && !g_closing.load()) {
             lf_resetForRestart(reason);
             lf_restartCountdown(countdownSeconds);
@@ -291,6 +297,7 @@ void gf_mainLoopEnds()
         gf_logWarning("the exit did not come for the main loop's aircraft");
     lock.unlock();
     lf_removeRunAircraft();
+    lf_leaveParkAirport();
     lock.lock();
     g_handOver.removalDone = true;
     g_handOver.loopActive = false;

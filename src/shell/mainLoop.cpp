@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "airportdata/parkAirport.h"
+#include "airportdata/stands.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
@@ -14,6 +15,8 @@
 #include "core/timeText.h"
 #include "core/weekSlot.h"
 #include "liveries/matching.h"
+#include "parking/adjustment.h"
+#include "parking/parkAirportChoice.h"
 #include "platform/timer.h"
 #include "realtraffic/display.h"
 #include "realtraffic/realTrafficLink.h"
@@ -58,6 +61,12 @@ void lf_setAcceptReports(bool accept)
 // The user aircraft as the run sees it.
 UserAircraftData lf_user() { return gf_userAircraft(); }
 
+bool lf_standsLoaded()
+{
+    std::lock_guard lock(g_standsMutex);
+    return !g_stands.empty();
+}
+
 // The two phases of a pending parking adjustment, one at each 15-second step.
 void lf_parkingAdjustPhase()
 {
@@ -70,6 +79,7 @@ void lf_parkingAdjustPhase()
     g_parkingAdjustAnnounced = false;
     gf_clearError();
     gf_clearStatus();
+    if (gf_parkAirportView().isSet() && lf_standsLoaded()) gf_adjustStaticParking();
     g_parkingAdjustRequest.exchange(false);
 }
 
@@ -192,6 +202,7 @@ void lf_mainLoopTick()
         lf_fifteenSecondWork(n);
         return;
     }
+    if (due.staticParkingUpdate && !g_parkingAdjustAnnounced) gf_updateStaticParking(false);
     if (due.readerLamps) gf_updateReaderLamps();
 }
 

@@ -19,6 +19,7 @@
 #include "realtraffic/reportQueue.h"
 #include "realtraffic/trafficReader.h"
 #include "realtraffic/udpReader.h"
+#include "parking/parkAirportChoice.h"
 #include "parking/parkAirports.h"
 #include "refdata/airportList.h"
 #include "shell/autoRange.h"
@@ -77,7 +78,6 @@ void lf_startSteps()
         // A destination kept from the last run heads the park airport list again.
         if (const std::optional<Airport> airport = gf_findAirport(destination)) {
             lf_setDestination(airport->code, airport->lat, airport->lon);
-            gf_putParkAirportFirst(airport->code, airport->lat, airport->lon);
         }
     } else {
         REREAD_BUTTON.enable(true);
@@ -118,6 +118,7 @@ void lf_startSteps()
     }
     lf_waitForTraffic();
     g_weekSlot = gf_dayAndSlot();
+    gf_updateStaticParking(true);
     gf_flushLog();
     mainLoop();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "airportdata/apfData.h"
+#include "parking/parkAirports.h"
 #include "parking/standLearning.h"
 #include "parkingFixture.h"
 #include "simlink/hooks.h"
@@ -47,11 +48,13 @@ TEST_F(ParkingHooksTest, LiveTrafficAndTheLinkReachStaticParking)
 
     EXPECT_EQ(lf_userStand(g_testLatitude, g_testLongitude), "A1");
 
+    g_parkAirports = {{"EGLL", "A1"}};
     g_staticParkedList.resize(3);
     g_softLearningAllowed = true;
     g_apfUpdates = 4;
     g_parkApfInfo = ApfInfo{"London Heathrow", "simaddon", 83, "airports/learned2024/simaddon/EGLL.xml"};
     gf_hookResetStaticParking();
+    EXPECT_TRUE(g_parkAirports.empty());
     EXPECT_TRUE(g_staticParkedList.empty());
     EXPECT_TRUE(g_learnedHalfHours.empty());
     EXPECT_FALSE(g_softLearningAllowed.load());

@@ -120,3 +120,24 @@ StandOption gf_parkingOption(const std::string& registration, const std::string&
         option.csSuffix = callsigns.substr(colon + 1);
     return option;
 }
+
+OccupantAircraft gf_occupant(const std::string& callsign, const std::string& airline, const std::string& type,
+                             double latitude, double longitude, int32_t standNumber, int32_t simState,
+                             const std::string& coupledCallsigns, WeekSlot parkedSlot, const std::string& registration)
+{
+    OccupantAircraft aircraft;
+    aircraft.callsign = callsign;
+    aircraft.airline = airline;
+    aircraft.type = type;
+    aircraft.latitude = latitude;
+    aircraft.longitude = longitude;
+    aircraft.standNumber = standNumber;
+    aircraft.simState = simState;
+    const size_t colon = coupledCallsigns.find(':');
+    aircraft.coupledCallsign1 = coupledCallsigns.substr(0, colon);
+    if (colon != std::string::npos)
+        aircraft.coupledCallsign2 = coupledCallsigns.substr(colon + 1);
+    aircraft.parkedSlot = parkedSlot;
+    aircraft.registration = registration;
+    return aircraft;
+}

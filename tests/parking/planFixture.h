@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "airportdata/stands.h"
+#include "core/weekSlot.h"
+#include "parking/occupancy.h"
 #include "parkingFixture.h"
 
 class PlanFixture : public ParkingTest {
@@ -38,3 +40,8 @@ void gf_finishTestStands();
 StandOption gf_parkingOption(const std::string& registration, const std::string& airline, const std::string& type,
                              int32_t day, std::initializer_list<int> halfHours, const std::string& callsigns = "",
                              bool soft = false);
+// A statically parked aircraft as live traffic hands it over.
+OccupantAircraft gf_occupant(const std::string& callsign, const std::string& airline, const std::string& type,
+                             double latitude, double longitude, int32_t standNumber, int32_t simState,
+                             const std::string& coupledCallsigns = "", WeekSlot parkedSlot = 0,
+                             const std::string& registration = "");

@@ -211,7 +211,7 @@ TEST_F(PlanTest, NeighboursOfTakenStandsAndOfParkedAircraft)
     // itself may be planned (the review of the adjustment settles who stays).
     g_halfWingspans["A320"] = 0.01;  // 18.5 m: 2 x 18.5 m > 20.8 m
     PlanOccupancy occupancy;
-    occupancy.statics.push_back({"BAW9*", "BAW", "A320", 51.47, -0.4597, 2, 2});
+    occupancy.statics.push_back(gf_occupant("BAW9*", "BAW", "A320", 51.47, -0.4597, 2, 2));
     lf_plan(g_wednesdayNoon, 3, occupancy);
     EXPECT_EQ(lf_plannedStands(), (std::vector<std::string>{"A2", "A3"}));
 
@@ -227,7 +227,7 @@ TEST_F(PlanTest, NeighboursOfTakenStandsAndOfParkedAircraft)
     // Only the first aircraft in the simulator on a neighbour is looked at.
     occupancy.statics[0].simState = 2;
     occupancy.statics[0].latitude = 51.48;  // far off: a stale record on A2
-    occupancy.statics.push_back({"BAW8*", "BAW", "A320", 51.47, -0.4597, 2, 2});
+    occupancy.statics.push_back(gf_occupant("BAW8*", "BAW", "A320", 51.47, -0.4597, 2, 2));
     lf_plan(g_wednesdayNoon, 3, occupancy);
     EXPECT_EQ(lf_plannedStands(), (std::vector<std::string>{"A1", "A3"}));
 }
@@ -360,9 +360,9 @@ TEST_F(PlanTest, RandomKeepsAnAircraftInPlaceOnlyWhileItsOptionFits)
                                            gf_parkingOption("G-AAA3", "KLM", "B738", 3, {24}, "KLM1:KLM2"),
                                            gf_parkingOption("G-AAA4", "DLH", "A321", 3, {10}, "DLH1:DLH2")};
     PlanOccupancy kept;
-    kept.statics.push_back({"EZY2*", "EZY", "A319", 51.47, -0.46, 1, 2});
+    kept.statics.push_back(gf_occupant("EZY2*", "EZY", "A319", 51.47, -0.46, 1, 2));
     PlanOccupancy unfitting;
-    unfitting.statics.push_back({"DLH1*", "DLH", "A321", 51.47, -0.46, 1, 2});
+    unfitting.statics.push_back(gf_occupant("DLH1*", "DLH", "A321", 51.47, -0.46, 1, 2));
     std::set<std::string> chosenWhenUnfitting;
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);

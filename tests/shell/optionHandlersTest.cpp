@@ -20,6 +20,7 @@
 #include "core/status.h"
 #include "core/textFileStrings.h"
 #include "liveries/liveryTables.h"
+#include "parking/parkAirports.h"
 #include "platform/offscreen.h"
 #include "platform/window.h"
 #include "refdata/airportList.h"
@@ -46,6 +47,18 @@ const RequestFlag g_requestFlags[] = {
     {"clear unmatched", &g_clearUnmatchedRequest}, {"parking adjust", &g_parkingAdjustRequest},
     {"lights event", &g_lightsEventRequest},       {"live limit", &g_liveLimitRequest},
     {"auto range", &g_autoRangeRequest},
+};
+
+// The current folder (the program folder) moved for one test, put back also when it fails.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(m_previous); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path m_previous;
 };
 
 struct ExitRequest {
@@ -402,6 +415,13 @@ TEST_F(OptionHandlersTest, BlockCallsignFieldAndUnblockButton)
 
 TEST_F(OptionHandlersTest, DestinationFieldTakesKnownAirportsOnly)
 {
+    TempDir program;
+    CurrentFolder inProgram(program.path());
+    fs::create_directories(g_airportsFolder);
+    {
+        std::lock_guard lock(g_parkAirportsMutex);
+        g_parkAirports = {{"EDDF", "", 50.0333, 8.5706, 0.0}};
+    }
     gf_clearAirports();
     gf_takeAirports({{"EHAM", "AMS", 52.308601, 4.76389, -11.0f}, {"EDDF", "FRA", 50.0333, 8.5706, 364.0f}});
     REREAD_BUTTON.enable(true);
@@ -413,6 +433,10 @@ TEST_F(OptionHandlersTest, DestinationFieldTakesKnownAirportsOnly)
     EXPECT_EQ(status(), "New destination: EHAM");
     EXPECT_TRUE(logged("New destination: EHAM"));
     EXPECT_FALSE(isWindowEnabled(REREAD_BUTTON.hwnd));
+    ASSERT_TRUE(gf_parkAirportHead().has_value());
+    EXPECT_EQ(gf_parkAirportHead()->icao, "EHAM") << "the first park airport";
+    EXPECT_EQ(gf_parkAirportHead()->latitude, 52.308601);
+    EXPECT_NE(readFile(g_parkAirportsPath).find("EHAM"), std::string::npos) << "a new park airport is saved";
 
     struct Case {
         const char* typed;
@@ -437,7 +461,17 @@ TEST_F(OptionHandlersTest, DestinationFieldTakesKnownAirportsOnly)
     EXPECT_TRUE(saved("DESTINATION", "EHAM")) << "emptying is not written";
     EXPECT_TRUE(isWindowEnabled(REREAD_BUTTON.hwnd));
     EXPECT_TRUE(logged("destination set to empty"));
+
+    // A listed airport moves to the front; the file stays as it is.
+    fs::remove(g_parkAirportsPath);
+    enter(DESTINATION, "EDDF");
+    EXPECT_EQ(gf_parkAirportHead()->icao, "EDDF");
+    EXPECT_FALSE(fs::exists(g_parkAirportsPath));
     gf_clearAirports();
+    {
+        std::lock_guard lock(g_parkAirportsMutex);
+        g_parkAirports.clear();
+    }
 }
 
 TEST_F(OptionHandlersTest, ObjectIdFieldAsksTheRunForTheObject)
@@ -631,8 +665,7 @@ TEST_F(OptionHandlersTest, LightsAndAutomaticRangeGoToTheRunThread)
 TEST_F(OptionHandlersTest, SwitchOfSimulatorRestartsWithFreshScans)
 {
     TempDir folder;
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
+    CurrentFolder inProgram(folder.path());
     writeFile(g_liveriesScannedPath, "<liveries/>");
     ALL_INSTALL_PATH.current = std::string("/sim/MSFS");
     setWindowText(ALL_INSTALL_PATH.hwnd, "/sim/MSFS");
@@ -658,7 +691,6 @@ TEST_F(OptionHandlersTest, SwitchOfSimulatorRestartsWithFreshScans)
     EXPECT_EQ(m_exits[0].reason, ExitReason::RESTART_IPP);
     EXPECT_EQ(m_exits[0].countdown, 3);
     EXPECT_TRUE(requestsSet().empty());
-    fs::current_path(previous);
     MSFS_2020.current = was2020;
 }
 
