@@ -308,6 +308,7 @@ TEST_F(ProgramRun, MissingApplicationDataFolderIsAnErrorNotAFolderHere)
 
 TEST_F(ProgramRun, DataFolderThatCannotBeCreatedStopsBeforeTheStartUpWithCode2)
 {
+    fs::remove_all(m_dir / "appdata");
     writeFile(m_dir / "appdata", "a file where the folder above the data folder should be");
     Program program(m_dir.path());
     ASSERT_TRUE(program.started());
