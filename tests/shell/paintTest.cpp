@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "airportdata/airportScan.h"
 #include "airportdata/apfData.h"
 #include "airportdata/parkAirport.h"
+#include "airportdata/standUse.h"
+#include "core/format.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
 #include "core/status.h"
@@ -315,6 +318,35 @@ TEST_F(PaintTest, HeaderAndLabelsForMissingCounts)
     }
 }
 
+TEST_F(PaintTest, OfflineLearningLabelNamesTheFolderOfTheSimulator)
+{
+    struct Case {
+        int32_t count;
+        bool msfs2020;
+        const char* label;   // null: no label
+    } cases[] = {
+        {0, true, nullptr},
+        {1, true, "1 airport in TBLO folder"},
+        {3, true, "3 airports in TBLO folder"},
+        {3, false, "3 airports in TBLO2024 folder"},
+    };
+    const bool msfs2020 = MSFS_2020.current.load();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.count);
+        g_offlineLearningCount = row.count;
+        MSFS_2020.current = row.msfs2020;
+        const std::vector<Record> records = paint();
+        EXPECT_EQ(drawnStartingWith(records, qel::format("{} airport", row.count)), row.label != nullptr);
+        if (row.label == nullptr) continue;
+        const std::optional<Record> label = textRecord(records, row.label);
+        ASSERT_TRUE(label.has_value());
+        EXPECT_EQ(label->at, (Point{217, SCAN_AIRPORTS.rowY}));
+        EXPECT_EQ(label->colour, yellow);
+    }
+    g_offlineLearningCount = 0;
+    MSFS_2020.current = msfs2020;
+}
+
 TEST_F(PaintTest, CountersRepaintOnlyThePanelThatChanged)
 {
     static std::vector<Rect> invalidated;
@@ -346,6 +378,15 @@ TEST_F(PaintTest, CountersRepaintOnlyThePanelThatChanged)
     lf_storeReservedStand("E7");
     EXPECT_EQ(invalidated, std::vector<Rect>{g_parkingPanel}) << "the stand shown repaints once";
     EXPECT_EQ(gf_reservedStandShown(), "E7");
+
+    // The run's once-a-second recount: the reserved stand of static parking is copied for the panel.
+    g_reservedStand = "F3";
+    invalidated.clear();
+    gf_updateCounters();
+    EXPECT_EQ(gf_reservedStandShown(), "F3");
+    EXPECT_EQ(MainWindow::parkedStaticCount.load(), 0) << "no static aircraft in the simulator";
+    EXPECT_EQ(MainWindow::liveCount.load(), 8);
+    g_reservedStand.clear();
     gf_setInvalidateHook(nullptr);
 }
 
