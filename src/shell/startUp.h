@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/parameters.h"
+#include "simlink/simClient.h"  // g_simClientThread
 
 // The AIG registration codes file of older versions, removed from input at start-up.
 inline const std::filesystem::path g_aigRegcodesFileName{"AIG-regcodes.xml"};
