@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "core/settings.h"
 #include "liveries/fltsimSections.h"
 #include "liveries/regcodes.h"
@@ -245,4 +247,23 @@ TEST_F(IvaoSection, WingletFoldersAndRegistrations)
                                         "TRA B738 - B738W TRA two"}));
     EXPECT_EQ(lf_incomplete().size(), 1u);  // KLM B738: no airline after the type
     EXPECT_NE(logText().find("regcode: 13, has more than 12 chars in title: B738W DLH three"), std::string::npos);
+}
+
+TEST(IvaoTitle, TheMatcherTakesExactlyThePatternsTitles)
+{
+    const char* const titles[] = {"A320 KLM", "A320KLM", "a320 klm x", "A320  KLM IVAO", "A320 KL", "A320 K-LM",
+                                  "KLM A320", "A320W KLM", "A320w KLM", "A320 KLM\rX", "A320 KLM\nX", "A320\tKLM",
+                                  "A320 \xC3\x9C" "BC", "A320 ___", "A320", "", "B738W KLM one", "B738WKLM",
+                                  "B738 KLM", " A320 KLM"};
+    for (const bool winglet : {false, true}) {
+        for (const std::string model : {"A320", "B738", "a3"}) {
+            const std::regex pattern(gf_ivaoTitlePattern(model, winglet), std::regex::ECMAScript | std::regex::icase);
+            for (const std::string title : titles) {
+                SCOPED_TRACE(model + (winglet ? "W | " : " | ") + title);
+                std::smatch match;
+                const bool matches = std::regex_match(title, match, pattern);
+                EXPECT_EQ(lf_ivaoTitleAirline(title, model, winglet), matches ? match[1].str() : std::string());
+            }
+        }
+    }
 }
