@@ -284,6 +284,8 @@ std::list<LiveryData> lf_procesFltSimSection(int32_t priority, std::vector<std::
         codes.sort();
         codes.unique();
         for (std::string& code : codes) lf_addAirlineLivery(context, std::move(code));
+        // The per-code rules (a cut fourth letter, the PVT fixes) may change a code's place.
+        context.result.sort();
         return std::move(context.result);
     } catch (const std::exception& e) {
         gf_log(qel::format("exception in lf_procesFltSimSection: {}, file: {}", e.what(), file.string()));
@@ -301,6 +303,10 @@ void lf_addAirlineLivery(SectionContext& context, std::string code)
     if (code.empty() || !gf_isKnownAirline(code)) {
         lf_reportInvalidAirlineCode(code, context.file, context.header);
         return;
+    }
+    // TRA and TRAX, or two codes of the PVT fixes: the section gives the airline once.
+    for (const LiveryData& given : context.result) {
+        if (given.airline == code) return;
     }
     if (code == "ZZZ") context.atcId.clear();
     const bool cargo = lf_contains(context.parkingTypes, "CARGO") && !lf_contains(context.parkingTypes, "GATE");

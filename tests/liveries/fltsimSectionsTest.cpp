@@ -50,6 +50,8 @@ TEST_F(FltsimSection, RecordsPerAirlineCode)
          {"KLM B738 - T1", "TRA B738 - T1"}, {}},
         {"fourth letter X or C cut", {"[fltsim.0]", "title=T2", "icao_airline=TRAX,KLMC"}, "B738",
          {"KLM B738 - T2", "TRA B738 - T2"}, {}},
+        {"a code given twice after the cut", {"[fltsim.0]", "title=T2b", "icao_airline=TRAX,TRA,KLM"}, "B738",
+         {"KLM B738 - T2b", "TRA B738 - T2b"}, {}},
         {"ZZZ clears the registration of itself and the codes after it",
          {"[fltsim.0]", "title=T3", "icao_airline=ZZZ,TRA,KLM", "atc_id=PH-BXA"}, "B738",
          {"KLM B738 PH-BXA T3", "TRA B738 PH-BXA T3", "ZZZ B738 - T3"}, {}},
