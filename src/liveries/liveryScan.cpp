@@ -197,6 +197,8 @@ std::string lf_simInstallPath()
     return MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
 }
 
+bool lf_scanOrRead(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders);
+
 }  // namespace
 
 size_t gf_aircraftCfgFilesRead() { return g_filesRead; }
@@ -340,6 +342,22 @@ void lf_updateFromDbase(LiveryData& record)
 
 bool gf_scanLiveries(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders)
 {
+    try {
+        return lf_scanOrRead(doScan, automatic, prioritize, std::move(folders));
+    } catch (...) {
+        // A scan that raised is repeated at the next start-up: it must not find this one's titles
+        // claimed or its report lines waiting.
+        g_liveries.clear();
+        lf_clearScanReports();
+        lf_clearDontUseTitleIndex();
+        throw;
+    }
+}
+
+namespace {
+
+bool lf_scanOrRead(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders)
+{
     if (!doScan) {
         lf_readLiveriesScanned();
         lf_processScannedLiveries();
@@ -403,3 +421,5 @@ bool gf_scanLiveries(bool doScan, bool automatic, bool prioritize, std::vector<s
     g_liveries.clear();
     return true;
 }
+
+}  // namespace

@@ -268,3 +268,20 @@ TEST_F(LiveryScan, DontUseTitlesOfBothSourcesAreSkippedAndEmptiedAfterwards)
     EXPECT_TRUE(g_dontUseTitles.empty());
     EXPECT_FALSE(std::filesystem::exists(g_inputFolder / "temp.xml"));
 }
+
+TEST_F(LiveryScan, AScanThatRaisesLeavesNoClaimedTitleForTheNext)
+{
+    put("f/a/aircraft.cfg", aircraftCfg("B738", {fltsim(0, {"title=Claimed once", "icao_airline=KLM"}),
+                                                 fltsim(1, {"title=Reported", "icao_airline=QQQ"})}));
+    put("notAFolder", "a file");
+    const std::string tooLong(5000, 'x');  // its status cannot be asked: the scan raises after the first folder
+    EXPECT_THROW(gf_scanLiveries(true, false, false, {(m_dir / "f").string(), tooLong}),
+                 std::filesystem::filesystem_error);
+    EXPECT_TRUE(g_liveries.empty());
+    EXPECT_TRUE(reportsEmpty());
+    EXPECT_TRUE(g_liveryTitleSet.empty());
+
+    EXPECT_TRUE(gf_scanLiveries(true, false, false, {(m_dir / "notAFolder").string(), (m_dir / "f").string()}));
+    expectRecords(cacheRecords(), {{"KLM", "B738", "Claimed once", "", false}});
+    EXPECT_NE(logText().find((m_dir / "notAFolder").string() + " is not a folder name, skipped!"), std::string::npos);
+}
