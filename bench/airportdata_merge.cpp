@@ -1,9 +1,12 @@
 // Reading an airport file with 500 stands of 20 options each and merging a learned file that
-// adds to every stand half new and half already known options.
+// adds to every stand half new and half already known options, beside a plain pugixml load of the same
+// two files. Goal: the read and merge within 3 times the plain load.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
+
+#include <pugixml.hpp>
 
 #include "airportdata/apfReader.h"
 #include "airportdata/parkAirport.h"
@@ -79,6 +82,19 @@ void BM_ReadAndMergeAirportFile(benchmark::State& state)
     std::filesystem::current_path(previous);
 }
 
+void BM_PlainPugixmlLoadOfBothFiles(benchmark::State& state)
+{
+    TempDir dir;
+    writeFile(dir.path() / "BNCH.xml", lf_file(false));
+    writeFile(dir.path() / "learned.xml", lf_file(true));
+    for (auto _ : state) {
+        pugi::xml_document archived, learned;
+        benchmark::DoNotOptimize(archived.load_file((dir.path() / "BNCH.xml").c_str()));
+        benchmark::DoNotOptimize(learned.load_file((dir.path() / "learned.xml").c_str()));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadAndMergeAirportFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPugixmlLoadOfBothFiles)->Unit(benchmark::kMillisecond);

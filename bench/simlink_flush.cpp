@@ -1,5 +1,7 @@
-// The frame flush with 300 moving AI objects: one position batch handed over and sent, as on
-// every simulator frame of a busy traffic run.
+// The frame flush with 300 and 1000 moving AI objects: one position batch filled, handed over and sent,
+// as on every simulator frame of a busy traffic run. The program's own part is timed against a simulator
+// that only counts the SetData calls (goal: under 50 us for 1000 objects); the whole frame also lets the
+// simulated simulator apply them and run its frame (goal: under 1 ms for 1000).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,14 +15,14 @@
 
 namespace {
 
-constexpr int AI_OBJECTS = 300;
-
 void lf_ignore(const simc::RecvHeader*, uint32_t, void*) {}
 
-void BM_FrameFlush300(benchmark::State& state) {
+void lf_frameFlush(benchmark::State& state, bool wholeFrame) {
+    const int objects = static_cast<int>(state.range(0));
     auto sim = std::make_shared<simc::Simulator>();
     sim->setInstalledTitles({"Airbus A320 Lufthansa"});
     sim->setTraceMoves(false);
+    sim->setCountSetDataOnly(!wholeFrame);
     simc::Simulator::install(sim);
     simc::Handle handle;
     if (simc::open(handle, SIM_APPLICATION_NAME) != simc::OK) {
@@ -31,7 +33,7 @@ void BM_FrameFlush300(benchmark::State& state) {
     g_hSimConnect = handle;
     g_userObjectId.store(1);
     std::vector<uint32_t> ids;
-    for (int i = 0; i < AI_OBJECTS; ++i) {
+    for (int i = 0; i < objects; ++i) {
         simc::InitPosition init{50.0 + i * 0.001, 8.5, 400, 0, 0, 90, 1, 0};
         simc::aiCreateNonAtcAircraft(handle, "Airbus A320 Lufthansa", "DLH", init, REQ_CREATE_AI);
     }
@@ -49,12 +51,18 @@ void BM_FrameFlush300(benchmark::State& state) {
             g_positionFill->push_back(AiPositionUpdate{{50.0 + step, 8.5 + step, -0.02, 0, 1.57, 420, 0, 140}, id});
         gf_handOverPositions();
         lf_flushCommandQueues();
+        if (wholeFrame) sim->runFrames(1);
     }
-    state.SetItemsProcessed(state.iterations() * AI_OBJECTS);
+    if (sim->setDataCalls() < uint64_t(state.iterations()) * ids.size()) state.SkipWithError("positions not sent");
+    state.SetItemsProcessed(state.iterations() * objects);
+    state.counters["goal_us"] = wholeFrame ? 1000 : 50;
     gf_resetSimLinkState();
     simc::Simulator::uninstall();
 }
 
 }  // namespace
 
-BENCHMARK(BM_FrameFlush300)->Unit(benchmark::kMicrosecond);
+void BM_FrameFlushProgramPart(benchmark::State& state) { lf_frameFlush(state, false); }
+void BM_FrameFlushWithSimulator(benchmark::State& state) { lf_frameFlush(state, true); }
+BENCHMARK(BM_FrameFlushProgramPart)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameFlushWithSimulator)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -217,7 +217,6 @@ fs::path lf_learnedApfPath(const std::string& apfPath, const std::string& publis
 {
     const fs::path learnedFolder = gf_learnedFolder();
     fs::path result;
-    bool belowLearned = true;
     if (const size_t archive = apfPath.find("archive"); archive != std::string::npos) {
         std::string s = apfPath;
         s.replace(archive, 7, learnedFolder.string());
@@ -255,11 +254,13 @@ fs::path lf_learnedApfPath(const std::string& apfPath, const std::string& publis
             result = local;
         }
     } else {
+        // Neither a server path nor one of our airport folders (a link file may name any file, such as
+        // input/fixes.xml): kept as it is, the "learned file" would be that file, read as learned stand
+        // use and overwritten by the next save. It is refused below like any path outside the folder.
         result = fs::path(lf_platformSeparators(apfPath));
-        belowLearned = false;
     }
     bool allowed = lf_isPlainRelativePath(result);
-    if (allowed && belowLearned) {
+    if (allowed) {
         const auto [folderEnd, resultPart] =
             std::mismatch(learnedFolder.begin(), learnedFolder.end(), result.begin(), result.end());
         allowed = folderEnd == learnedFolder.end() && resultPart != result.end();

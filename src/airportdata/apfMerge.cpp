@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include <unordered_map>
+
 #include "airportdata/apfReader.h"
 #include "core/files.h"
 #include "core/format.h"
@@ -236,19 +238,23 @@ void lf_readLearned(const fs::path& learnedPath, ApfInfo& info, std::atomic<bool
         }
         handmade = false;
 
+        // The first stand of each id, found without walking the stands for every learned one.
+        std::unordered_map<std::string, std::size_t> standIndex;
+        standIndex.reserve(g_stands.size());
+        for (std::size_t i = 0; i < g_stands.size(); ++i)
+            standIndex.emplace(g_stands[i].id, i);
         for (pugi::xml_node parkPos : document.child("parkpositions").children("parkpos")) {
-            const std::string id = gf_attribute(parkPos, "id");
-            if (gf_attributeAsBool(parkPos, "manual")) {
+            const ParkPosAttributes a = lf_parkPosAttributes(parkPos);
+            const std::string id = a.id.value();
+            if (gf_attributeAsBool(a.manual)) {
+                const std::size_t before = g_stands.size();
                 lf_mergeManualStand(id, parkPos, learnedPath);
+                if (g_stands.size() > before)
+                    standIndex.emplace(id, before);
                 continue;
             }
-            bool applied = false;
-            for (Stand& stand : g_stands)
-                if (lf_applyLearnedStand(id, parkPos, stand)) {
-                    applied = true;
-                    break;
-                }
-            if (!applied)
+            const auto found = standIndex.find(id);
+            if (found == standIndex.end() || !lf_applyLearnedStand(id, parkPos, g_stands[found->second]))
                 gf_log(qel::format("learned stand {} in {} not found?", id, learnedPath.string()));
         }
     } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #include "airportdata/apfReader.h"
 
+#include <iterator>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -78,20 +80,62 @@ std::optional<std::string> lf_readStringParameter(const pugi::xml_document& docu
     return std::string(node.attribute("value").as_string());
 }
 
+namespace {
+
+// Takes the attribute when none of its name came before: a lookup by name answers the first.
+void lf_takeFirst(pugi::xml_attribute& slot, const pugi::xml_attribute& attribute)
+{
+    if (!slot)
+        slot = attribute;
+}
+
+}  // namespace
+
+ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos)
+{
+    ParkPosAttributes a;
+    for (pugi::xml_attribute attribute : parkPos.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "id") lf_takeFirst(a.id, attribute);
+        else if (name == "latitude") lf_takeFirst(a.latitude, attribute);
+        else if (name == "longitude") lf_takeFirst(a.longitude, attribute);
+        else if (name == "heading") lf_takeFirst(a.heading, attribute);
+        else if (name == "radius") lf_takeFirst(a.radius, attribute);
+        else if (name == "cargo") lf_takeFirst(a.cargo, attribute);
+        else if (name == "ramp") lf_takeFirst(a.ramp, attribute);
+        else if (name == "heli") lf_takeFirst(a.heli, attribute);
+        else if (name == "manual") lf_takeFirst(a.manual, attribute);
+        else if (name == "radius_change") lf_takeFirst(a.radiusChange, attribute);
+        else if (name == "cargo_change") lf_takeFirst(a.cargoChange, attribute);
+    }
+    return a;
+}
+
 std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned)
 {
+    pugi::xml_attribute cs, reg, airl, type, soft, day, hh;
+    for (pugi::xml_attribute attribute : opt.attributes()) {
+        const std::string_view name = attribute.name();
+        if (name == "cs") lf_takeFirst(cs, attribute);
+        else if (name == "reg") lf_takeFirst(reg, attribute);
+        else if (name == "airl") lf_takeFirst(airl, attribute);
+        else if (name == "type") lf_takeFirst(type, attribute);
+        else if (name == "soft") lf_takeFirst(soft, attribute);
+        else if (name == "day") lf_takeFirst(day, attribute);
+        else if (name == "hh") lf_takeFirst(hh, attribute);
+    }
     StandOption option;
-    option.csPrefix = gf_splitAtColon(gf_attribute(opt, "cs"), option.csSuffix);
+    option.csPrefix = gf_splitAtColon(cs.value(), option.csSuffix);
     if (skipTow && option.csPrefix.starts_with("TOW "))
         return std::nullopt;
-    option.registration = gf_attribute(opt, "reg");
+    option.registration = reg.value();
     if (!gf_airlineAndTypeOfRegistration(option.registration, option.airline, option.type)) {
-        option.airline = gf_attribute(opt, "airl");
-        option.type = gf_attribute(opt, "type");
+        option.airline = airl.value();
+        option.type = type.value();
     }
-    option.soft = gf_attributeAsBool(opt, "soft");
-    option.day = opt.attribute("day").as_int();
-    option.halfHours = lf_hours2bitset(gf_attribute(opt, "hh"));
+    option.soft = gf_attributeAsBool(soft);
+    option.day = day.as_int();
+    option.halfHours = lf_hours2bitset(hh.value());
     option.ordinal = ordinal;
     option.learned = learned;
     return option;
@@ -100,14 +144,14 @@ std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal
 std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned)
 {
     std::vector<StandOption> options;
-    options.reserve(128);
+    const auto opts = parkPos.children("opt");
+    options.reserve(static_cast<std::size_t>(std::distance(opts.begin(), opts.end())));
     int32_t ordinal = 1;
-    for (pugi::xml_node opt : parkPos.children("opt"))
+    for (pugi::xml_node opt : opts)
         if (auto option = lf_readOpt(opt, ordinal, skipTow, learned)) {
             options.push_back(std::move(*option));
             ++ordinal;
         }
-    options.shrink_to_fit();
     return options;
 }
 
@@ -116,15 +160,15 @@ void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>
     const pugi::xml_node parkPositions = document.child("parkpositions");
     std::set<std::string> seen;
     for (pugi::xml_node parkPos : parkPositions.children("parkpos")) {
-        std::string id = gf_attribute(parkPos, "id");
+        const ParkPosAttributes a = lf_parkPosAttributes(parkPos);
+        std::string id = a.id.value();
         if (!seen.insert(id).second)
             throw gf_userError(userErrors::duplicateStand, id);
         std::vector<StandOption> options = lf_readOpts(parkPos, true, false);
-        const StandPosition position{gf_attributeAsDouble(parkPos, "latitude"), gf_attributeAsDouble(parkPos, "longitude"),
-                                     gf_attributeAsDouble(parkPos, "heading") * g_degreesToRadians};
-        stands.emplace_back(std::move(id), std::move(options), position, gf_attributeAsDouble(parkPos, "radius"),
-                            gf_attributeAsBool(parkPos, "cargo"), gf_attributeAsBool(parkPos, "ramp"),
-                            gf_attributeAsBool(parkPos, "heli"));
+        const StandPosition position{gf_attributeAsDouble(a.latitude), gf_attributeAsDouble(a.longitude),
+                                     gf_attributeAsDouble(a.heading) * g_degreesToRadians};
+        stands.emplace_back(std::move(id), std::move(options), position, gf_attributeAsDouble(a.radius),
+                            gf_attributeAsBool(a.cargo), gf_attributeAsBool(a.ramp), gf_attributeAsBool(a.heli));
     }
 }
 

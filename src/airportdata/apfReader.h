@@ -30,6 +30,14 @@ void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>
 // The same into g_stands, each stand appended under g_standsMutex.
 void lf_readParkPositions(const pugi::xml_document& document);
 
+// The attributes of a "parkpos", each the first of its name, found in one pass over them (a missing
+// one is a null attribute).
+struct ParkPosAttributes {
+    pugi::xml_attribute id, latitude, longitude, heading, radius, cargo, ramp, heli, manual, radiusChange,
+        cargoChange;
+};
+ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos);
+
 // One "opt" with the given ordinal; empty when skipTow is set and its callsign begins "TOW ".
 std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned);
 // Every "opt" of a "parkpos", numbered from 1.

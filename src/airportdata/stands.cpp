@@ -131,9 +131,14 @@ void gf_numberStands(std::vector<Stand>& stands)
 
 void gf_buildNeighbours(std::vector<Stand>& stands)
 {
-    for (Stand& a : stands) {
+    for (Stand& a : stands)
         a.neighbours.clear();
-        for (const Stand& b : stands) {
+    // The test is symmetric, so each pair is measured once and entered on both sides; every list still
+    // grows in the stands' order (earlier stands are entered while they are walked, later ones after).
+    for (std::size_t i = 0; i < stands.size(); ++i) {
+        Stand& a = stands[i];
+        for (std::size_t j = i + 1; j < stands.size(); ++j) {
+            Stand& b = stands[j];
             if (a.number == b.number)
                 continue;
             // One degree of latitude is 60 nm on this sphere and no great circle between the two is
@@ -142,11 +147,14 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
             if (radii < 1.1 * 60.0 * std::abs(a.latitude - b.latitude) * (1.0 - 1e-9))
                 continue;
             const double distance = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
-            if (radii > 1.1 * distance)
+            if (radii > 1.1 * distance) {
                 a.neighbours.push_back(b.number);
+                b.neighbours.push_back(a.number);
+            }
         }
-        a.neighbours.shrink_to_fit();
     }
+    for (Stand& a : stands)
+        a.neighbours.shrink_to_fit();
 }
 
 void gf_numberOptions(Stand& stand)

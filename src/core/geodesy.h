@@ -17,6 +17,17 @@ inline constexpr double g_twoPi = 2.0 * std::numbers::pi;
 
 // Haversine distance in nm.
 double gf_distanceNm(const LatLon& a, const LatLon& b);
+// True when the difference of latitude alone shows that a and b lie farther apart than `nm`: no great
+// circle is shorter than it (60 nm per degree), so a caller can skip the trigonometry. False when it
+// cannot tell, and for a latitude beyond a pole, which gf_distanceNm measures over the pole.
+inline bool gf_latitudeShowsFarther(const LatLon& a, const LatLon& b, double nm)
+{
+    constexpr double nmPerDegree = 60.0;
+    constexpr double marginNm = 1e-6;  // far above the rounding of the distance
+    const bool onGlobe = a.latitude >= -90.0 && a.latitude <= 90.0 && b.latitude >= -90.0 && b.latitude <= 90.0;
+    const double dLat = a.latitude - b.latitude;
+    return onGlobe && (dLat < 0 ? -dLat : dLat) * nmPerDegree > nm + marginNm;
+}
 // Initial great-circle bearing in [0, 2π).
 double gf_initialBearing(const LatLon& from, const LatLon& to);
 // The point `distanceFt` feet along the great circle leaving `start` on `bearing` (radians).

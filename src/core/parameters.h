@@ -188,6 +188,10 @@ public:
     void showInControl() const;
 };
 
+// Empties the text of the main window's control with this id; repaints nothing. A control that
+// does not exist (no window yet) is left alone.
+void gf_clearControlText(uint16_t controlId);
+
 // Carries no value and is never kept in parameters.xml; `name` is its caption.
 class PushButton : public Parameter, public ParameterControl {
 public:

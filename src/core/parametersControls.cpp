@@ -76,6 +76,12 @@ void TextParameter::showInControl() const
     showText(current.get());
 }
 
+void gf_clearControlText(uint16_t controlId)
+{
+    if (platform::Hwnd control = platform::controlById(MainWindow::mainHwnd.load(), controlId))
+        platform::setWindowText(control, "");
+}
+
 void PushButton::createControl(platform::Hwnd parent, int32_t x, int32_t width)
 {
     // A caption that cannot be converted raises, as the system call would refuse it.

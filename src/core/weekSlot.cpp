@@ -1,6 +1,7 @@
 #include "core/weekSlot.h"
 
 #include <array>
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,11 +91,19 @@ std::string gf_weekSlotText(WeekSlot slot)
 HalfHourSet lf_hours2bitset(std::string_view text)
 {
     HalfHourSet set;
-    std::istringstream items{std::string(text)};
-    std::string item;
-    while (std::getline(items, item, ',')) {
+    // Items as a stream's getline at ',' gives them: an empty item between two commas is one, the text
+    // after the last comma only when not empty.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
         try {
-            const int halfHour = gf_stoi(item);
+            // Plain digits, the items of every file the program writes, without the standard conversion;
+            // anything else (blanks, signs, letters, huge numbers) takes it, with its error texts.
+            int halfHour = 0;
+            const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), halfHour);
+            if (item.empty() || item.size() > 9 || error != std::errc() || end != item.data() + item.size())
+                halfHour = gf_stoi(std::string(item));
             // A negative number is no position either.
             gf_setBit(set, halfHour < 0 ? set.size() : static_cast<size_t>(halfHour));
         } catch (const std::exception& error) {
@@ -102,6 +111,9 @@ HalfHourSet lf_hours2bitset(std::string_view text)
             gf_logWarning(qel::format("exception {} in lf_hours2bitset", error.what()));
             break;
         }
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
     }
     return set;
 }

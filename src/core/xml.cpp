@@ -11,17 +11,26 @@ std::string gf_attribute(const pugi::xml_node& node, const char* name)
     return node.attribute(name).value();
 }
 
-double gf_attributeAsDouble(const pugi::xml_node& node, const char* name)
+double gf_attributeAsDouble(const pugi::xml_attribute& attribute)
 {
-    const pugi::xml_attribute attribute = node.attribute(name);
     if (!attribute) return 0.0;
     return std::strtod(attribute.value(), nullptr);
 }
 
+bool gf_attributeAsBool(const pugi::xml_attribute& attribute)
+{
+    const char first = attribute.value()[0];
+    return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+}
+
+double gf_attributeAsDouble(const pugi::xml_node& node, const char* name)
+{
+    return gf_attributeAsDouble(node.attribute(name));
+}
+
 bool gf_attributeAsBool(const pugi::xml_node& node, const char* name)
 {
-    const char first = node.attribute(name).value()[0];
-    return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+    return gf_attributeAsBool(node.attribute(name));
 }
 
 bool gf_appendNameValue(pugi::xml_node node, const char* element, std::string_view name, std::string_view value)

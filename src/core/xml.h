@@ -12,6 +12,9 @@ std::string gf_attribute(const pugi::xml_node& node, const char* name);
 double gf_attributeAsDouble(const pugi::xml_node& node, const char* name);
 // True when the value begins with 1, T, t, Y or y.
 bool gf_attributeAsBool(const pugi::xml_node& node, const char* name);
+// The same for an attribute already found (a null attribute reads as missing).
+double gf_attributeAsDouble(const pugi::xml_attribute& attribute);
+bool gf_attributeAsBool(const pugi::xml_attribute& attribute);
 
 inline std::string gf_attribute(const pugi::xml_node& node, const std::string& name) { return gf_attribute(node, name.c_str()); }
 inline double gf_attributeAsDouble(const pugi::xml_node& node, const std::string& name) { return gf_attributeAsDouble(node, name.c_str()); }

@@ -6,6 +6,6 @@
 // g_simLinkHooks.userStand and .keepReservedStand.
 void gf_installParkingHooks();
 
-// Static parking's half of the live-traffic reset: the plan and g_learnedHalfHours emptied, soft
-// learning not allowed, no learned updates, g_parkApfInfo "", "", -1.
+// Static parking's half of the live-traffic reset: the park airport list, the plan and
+// g_learnedHalfHours emptied, soft learning not allowed, no learned updates, g_parkApfInfo "", "", -1.
 void gf_resetStaticParking();

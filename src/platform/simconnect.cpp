@@ -42,12 +42,8 @@ template <typename Body>
 Result lf_forward(const Handle& handle, std::string_view callName, Body&& body) {
     if (!handle) return FAIL;
     std::shared_ptr<Simulator> simulator = handle->simulator.lock();
-    uint32_t packetId = 0;
-    {
-        std::lock_guard lock(handle->mutex);
-        if (handle->ended || !simulator) return FAIL;
-        packetId = ++handle->lastPacketId;
-    }
+    if (handle->ended || !simulator) return FAIL;
+    const uint32_t packetId = handle->lastPacketId.fetch_add(1) + 1;
     if (simulator->clientCallFails(callName)) return FAIL;
     return body(*simulator, *handle, packetId);
 }

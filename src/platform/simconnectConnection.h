@@ -2,6 +2,7 @@
 // One client connection of the simulated simulator: the messages waiting for dispatch, the packet
 // counter and whether the connection has ended. Shared by the client calls (simconnect.cpp) and the
 // simulator (simulator.cpp); nothing else uses it.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,9 @@ struct Connection {
     mutable std::condition_variable changed;
     std::deque<std::vector<std::byte>> inbox;
     bool dispatching = false;
-    bool ended = false;  // the simulator went away or the client closed: calls fail
-    uint32_t lastPacketId = 0;
+    // Written under the mutex; atomic so that every client call can test and count without taking it.
+    std::atomic<bool> ended{false};  // the simulator went away or the client closed: calls fail
+    std::atomic<uint32_t> lastPacketId{0};
 
     // Queues one message for dispatch (dropped once the connection ended).
     void post(std::vector<std::byte> message);

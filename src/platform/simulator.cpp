@@ -11,6 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stop_token>
+#include <unordered_map>
 
 #include "platform/simconnectConnection.h"
 
@@ -76,10 +77,37 @@ void lf_copyText(char* target, std::size_t capacity, std::string_view text) {
     target[n] = '\0';
 }
 
+// What a client's SetData can change on an object; resolved from the datum's name once, when the client
+// defines it, so that setting data is a switch rather than a string comparison per datum and frame.
+enum class SetField : uint8_t {
+    None, Latitude, Longitude, Altitude, Pitch, Bank, Heading, VerticalSpeed, Airspeed, Spoilers,
+    Throttle1, Throttle2,
+};
+
+SetField lf_setFieldOf(std::string_view upperName) {
+    static constexpr std::pair<std::string_view, SetField> fields[] = {
+        {"PLANE LATITUDE", SetField::Latitude},
+        {"PLANE LONGITUDE", SetField::Longitude},
+        {"PLANE ALTITUDE", SetField::Altitude},
+        {"PLANE PITCH DEGREES", SetField::Pitch},
+        {"PLANE BANK DEGREES", SetField::Bank},
+        {"PLANE HEADING DEGREES TRUE", SetField::Heading},
+        {"VERTICAL SPEED", SetField::VerticalSpeed},
+        {"AIRSPEED TRUE", SetField::Airspeed},
+        {"SPOILERS HANDLE POSITION", SetField::Spoilers},
+        {"GENERAL ENG THROTTLE LEVER POSITION:1", SetField::Throttle1},
+        {"GENERAL ENG THROTTLE LEVER POSITION:2", SetField::Throttle2},
+    };
+    for (const auto& [name, field] : fields)
+        if (name == upperName) return field;
+    return SetField::None;
+}
+
 struct DatumDef {
     std::string name;  // upper case
     std::string units;
     DataType type;
+    SetField setField = SetField::None;
 };
 
 std::size_t lf_datumSize(const DatumDef& d, const std::string& text) {
@@ -91,6 +119,44 @@ std::size_t lf_datumSize(const DatumDef& d, const std::string& text) {
     }
     return 0;
 }
+
+// The simulator's objects in id order (frames, traces and listings walk them so), with an index for the
+// lookups by id that every SetData of every frame makes. Every change goes through these members, so the
+// index never names an object that is gone.
+class ObjectTable {
+public:
+    using Map = std::map<ObjectId, SimObject>;
+
+    SimObject& operator[](ObjectId id) {
+        SimObject& o = m_byId[id];
+        m_index[id] = &o;
+        return o;
+    }
+    Map::iterator find(ObjectId id) { return m_byId.find(id); }
+    Map::const_iterator find(ObjectId id) const { return m_byId.find(id); }
+    SimObject* get(ObjectId id) {
+        auto it = m_index.find(id);
+        return it == m_index.end() ? nullptr : it->second;
+    }
+    std::size_t erase(ObjectId id) {
+        m_index.erase(id);
+        return m_byId.erase(id);
+    }
+    void clear() {
+        m_index.clear();
+        m_byId.clear();
+    }
+    Map::iterator begin() { return m_byId.begin(); }
+    Map::iterator end() { return m_byId.end(); }
+    Map::const_iterator begin() const { return m_byId.begin(); }
+    Map::const_iterator end() const { return m_byId.end(); }
+    std::size_t size() const { return m_byId.size(); }
+    bool empty() const { return m_byId.empty(); }
+
+private:
+    Map m_byId;
+    std::unordered_map<ObjectId, SimObject*> m_index;
+};
 
 struct PendingRequest {
     uint32_t requestId;
@@ -132,13 +198,16 @@ struct Simulator::Impl {
     int64_t zuluYear = 2025, zuluDay = 1, zuluSeconds = 0;
     std::optional<double> groundElevation;  // feet; none: the ground of the place of creation
     std::vector<std::string> titles;
-    std::map<ObjectId, SimObject> objects;  // AI and foreign objects
+    ObjectTable objects;  // AI and foreign objects
     ObjectId nextId = 100;
     std::vector<ClientState> clients;
     std::vector<TraceEntry> trace;
     bool traceMoves = true;
     std::vector<std::string> callLog;
     std::map<std::string, int, std::less<>> failures;
+    std::atomic<bool> anyFailures{false};  // read without the lock on every client call
+    bool countSetDataOnly = false;
+    uint64_t setDataCalls = 0;
     std::jthread realTime;
 
     // Under flat ground: the object's ground, and whether its altitude puts it on the ground. The
@@ -203,8 +272,7 @@ struct Simulator::Impl {
 
     // An AI or foreign object, or the unrecognised-id exception for the call that named it.
     SimObject* aiObjectOrException(ClientState& s, ObjectId id, uint32_t packetId) {
-        auto it = objects.find(id);
-        if (it != objects.end()) return &it->second;
+        if (SimObject* o = objects.get(id)) return o;
         sendException(s, EXCEPTION_UNRECOGNIZED_ID, packetId, 1);
         return nullptr;
     }
@@ -224,8 +292,7 @@ struct Simulator::Impl {
 
     SimObject* findObject(ObjectId id) {
         if (id == USER_OBJECT || id == config.userObjectId) return &user;
-        auto it = objects.find(id);
-        return it == objects.end() ? nullptr : &it->second;
+        return objects.get(id);
     }
 
     int64_t zuluNow(int64_t& day) const {
@@ -383,18 +450,20 @@ struct Simulator::Impl {
                 v = static_cast<double>(i);
             }
             at += 8;
-            const std::string& n = d.name;
-            if (n == "PLANE LATITUDE" && o.frozenLatLon) o.latitude = v, moved = true;
-            else if (n == "PLANE LONGITUDE" && o.frozenLatLon) o.longitude = v, moved = true;
-            else if (n == "PLANE ALTITUDE" && o.frozenAltitude) o.altitude = v, moved = true;
-            else if (n == "PLANE PITCH DEGREES" && o.frozenAttitude) o.pitch = v, moved = true;
-            else if (n == "PLANE BANK DEGREES" && o.frozenAttitude) o.bank = v, moved = true;
-            else if (n == "PLANE HEADING DEGREES TRUE" && o.frozenAttitude) o.heading = v, moved = true;
-            else if (n == "VERTICAL SPEED") o.verticalSpeed = v;
-            else if (n == "AIRSPEED TRUE") o.airspeed = v;
-            else if (n == "SPOILERS HANDLE POSITION") o.spoilersHandle = v;
-            else if (n == "GENERAL ENG THROTTLE LEVER POSITION:1") o.throttle1 = v;
-            else if (n == "GENERAL ENG THROTTLE LEVER POSITION:2") o.throttle2 = v;
+            switch (d.setField) {
+            case SetField::Latitude: if (o.frozenLatLon) o.latitude = v, moved = true; break;
+            case SetField::Longitude: if (o.frozenLatLon) o.longitude = v, moved = true; break;
+            case SetField::Altitude: if (o.frozenAltitude) o.altitude = v, moved = true; break;
+            case SetField::Pitch: if (o.frozenAttitude) o.pitch = v, moved = true; break;
+            case SetField::Bank: if (o.frozenAttitude) o.bank = v, moved = true; break;
+            case SetField::Heading: if (o.frozenAttitude) o.heading = v, moved = true; break;
+            case SetField::VerticalSpeed: o.verticalSpeed = v; break;
+            case SetField::Airspeed: o.airspeed = v; break;
+            case SetField::Spoilers: o.spoilersHandle = v; break;
+            case SetField::Throttle1: o.throttle1 = v; break;
+            case SetField::Throttle2: o.throttle2 = v; break;
+            case SetField::None: break;
+            }
         }
         if (moved) {
             settleOnGround(o);
@@ -671,6 +740,7 @@ bool Simulator::isOpen() const {
 void Simulator::failNextCalls(std::string_view call, int count) {
     std::lock_guard lock(m->mutex);
     m->failures[std::string(call)] = count;
+    m->anyFailures = true;
 }
 
 void Simulator::raiseException(uint32_t exception, uint32_t sendId, uint32_t index) {
@@ -705,6 +775,16 @@ std::vector<TraceEntry> Simulator::trace() const {
 void Simulator::clearTrace() {
     std::lock_guard lock(m->mutex);
     m->trace.clear();
+}
+
+void Simulator::setCountSetDataOnly(bool on) {
+    std::lock_guard lock(m->mutex);
+    m->countSetDataOnly = on;
+}
+
+uint64_t Simulator::setDataCalls() const {
+    std::lock_guard lock(m->mutex);
+    return m->setDataCalls;
 }
 
 void Simulator::setTraceMoves(bool on) {
@@ -763,6 +843,7 @@ bool Simulator::waitIdle(std::chrono::milliseconds timeout) const {
 // --- client side ---
 
 bool Simulator::clientCallFails(std::string_view call) {
+    if (!m->anyFailures.load(std::memory_order_relaxed)) return false;
     std::lock_guard lock(m->mutex);
     auto it = m->failures.find(call);
     if (it == m->failures.end() || it->second <= 0) return false;
@@ -829,7 +910,9 @@ Result Simulator::clientAddToDefinition(Connection& c, uint32_t defineId, std::s
     std::lock_guard lock(m->mutex);
     ClientState* s = m->client(c);
     if (!s) return FAIL;
-    s->definitions[defineId].push_back(DatumDef{lf_upper(datum), std::string(units), type});
+    std::string upper = lf_upper(datum);
+    const SetField setField = lf_setFieldOf(upper);
+    s->definitions[defineId].push_back(DatumDef{std::move(upper), std::string(units), type, setField});
     static constexpr const char* typeNames[] = {"?", "Float64", "Int64", "String32", "StringV"};
     m->callLog.push_back("define " + std::to_string(defineId) + " " + std::string(datum) + " | " +
                          std::string(units) + " | " + typeNames[static_cast<uint32_t>(type) % 5]);
@@ -876,7 +959,8 @@ Result Simulator::clientSetData(Connection& c, uint32_t defineId, ObjectId objec
     if (it == s->definitions.end() || unitSize != it->second.size() * 8) return FAIL;
     SimObject* o = m->findObject(objectId);
     if (!o || o->isUser) return FAIL;
-    m->applySetData(*o, it->second, static_cast<const std::byte*>(data));
+    ++m->setDataCalls;
+    if (!m->countSetDataOnly) m->applySetData(*o, it->second, static_cast<const std::byte*>(data));
     return OK;
 }
 

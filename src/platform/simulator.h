@@ -167,6 +167,9 @@ public:
     void clearTrace();
     // Also records "moved" entries, at most one per object and simulated second (on by default).
     void setTraceMoves(bool on);
+    // Benchmarks of the program's own part: SetData calls are checked and counted, not applied.
+    void setCountSetDataOnly(bool on);
+    uint64_t setDataCalls() const;
     // One JSON object per line.
     void writeTraceJsonLines(const std::filesystem::path& path) const;
     // The calls clients made, one text each ("subscribe 201 Sim", "define 403 Plane Latitude degree

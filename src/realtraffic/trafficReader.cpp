@@ -1,11 +1,14 @@
 #include "realtraffic/trafficReader.h"
 
 #include <charconv>
+
+#include <emmintrin.h>
 #include <cmath>
 #include <numbers>
 
 #include "airportdata/parkAirport.h"
 #include "core/errors.h"
+#include "core/exceptions.h"
 #include "core/format.h"
 #include "core/geodesy.h"
 #include "core/log.h"
@@ -35,23 +38,22 @@ enum Field : std::size_t {
     F_TAS = 20, F_BANK = 23, F_TRUE_HEADING = 25, F_CATEGORY = 28,
 };
 
-// The field error of an entry of the error table. A message without a place for the field has the
-// field appended to it ("hexid incorrect" followed by the field).
-template <typename... Args>
-FieldError lf_fieldError(const ErrorEntry& entry, std::string_view field, const Args&... more) {
-    if (entry.message.find("{}") == std::string_view::npos)
-        return FieldError(entry.code, std::string(entry.message) + std::string(field));
-    return FieldError(entry.code, gf_errorMessage(entry, field, more...));
-}
+// A field error ends the rules as a value: the verdict with the entry's code. Nobody reads a message for a
+// dropped datagram, so none is built.
+constexpr TrafficOutcome lf_fieldError(const ErrorEntry& entry) { return {TrafficVerdict::FieldError, entry.code}; }
 
-double lf_number(std::string_view field, const ErrorEntry& entry) {
-    double v;
-    if (!lf_leadingDouble(field, v)) throw lf_fieldError(entry, field);
-    return v;
+// A field equal to a short literal, compared byte by byte: the library's comparison calls memcmp for each,
+// which costs more than these few bytes.
+template <std::size_t N>
+constexpr bool lf_is(std::string_view field, const char (&literal)[N]) {
+    if (field.size() != N - 1) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (field[i] != literal[i]) return false;
+    return true;
 }
 
 std::string lf_textOrNone(std::string_view field) {
-    return field == "null" ? std::string() : std::string(field);
+    return lf_is(field, "null") ? std::string() : std::string(field);
 }
 
 // True airspeed from the altitude band when the datagram has none; a band's upper limit belongs to it.
@@ -61,6 +63,21 @@ double lf_tasForAltitude(double altitude) {
     if (altitude <= 10000) return 250;
     if (altitude <= 20000) return 350;
     return 430;
+}
+
+// The four-letter types of things that are no aircraft, compared as one 32-bit word each.
+constexpr uint32_t lf_word(std::string_view four) {
+    return uint32_t(uint8_t(four[0])) | uint32_t(uint8_t(four[1])) << 8 | uint32_t(uint8_t(four[2])) << 16 |
+           uint32_t(uint8_t(four[3])) << 24;
+}
+
+bool lf_isNotAircraftType(std::string_view type) {
+    static constexpr uint32_t notAircraft[] = {lf_word("GRND"), lf_word("GLID"), lf_word("SERV"),
+                                               lf_word("BALL"), lf_word("PARA"), lf_word("SHIP")};
+    const uint32_t word = lf_word(type);
+    for (uint32_t t : notAircraft)
+        if (word == t) return true;
+    return false;
 }
 
 }  // namespace
@@ -79,14 +96,28 @@ bool lf_leadingU32(std::string_view field, uint32_t& value) {
 
 void lf_splitFields(std::string_view text, std::vector<std::string_view>& fields) {
     fields.clear();
+    const char* const begin = text.data();
+    const std::size_t size = text.size();
     std::size_t start = 0;
-    for (;;) {
-        std::size_t comma = text.find(',', start);
-        if (comma == std::string_view::npos) break;
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
+    std::size_t i = 0;
+    // Sixteen bytes at a time: a mask of the commas among them, taken lowest bit first.
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+        auto commas = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
+        while (commas != 0) {
+            const std::size_t comma = i + static_cast<std::size_t>(__builtin_ctz(commas));
+            fields.emplace_back(begin + start, comma - start);
+            start = comma + 1;
+            commas &= commas - 1;
+        }
     }
-    if (start < text.size() || fields.empty()) fields.push_back(text.substr(start));
+    for (; i < size; ++i) {
+        if (begin[i] == ',') {
+            fields.emplace_back(begin + start, i - start);
+            start = i + 1;
+        }
+    }
+    if (start < size || fields.empty()) fields.emplace_back(begin + start, size - start);
 }
 
 TrafficReader::TrafficReader() : UdpReader("Traffic Reader", true) { fields.reserve(64); }
@@ -139,8 +170,8 @@ void TrafficReader::onStopped() {
 
 namespace {
 
-// The rules of processLine in their order; a drop verdict or a FieldError ends them.
-TrafficVerdict lf_applyRules(TrafficReader& r) {
+// The rules of processLine in their order; a drop verdict or a field error ends them.
+TrafficOutcome lf_applyRules(TrafficReader& r) {
     const auto& f = r.fields;
     FlightRecord& rec = r.record;
     TrackPoint& pt = rec.point;
@@ -149,71 +180,74 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
     rec = FlightRecord{};
 
     // 2. Timestamp, seconds or milliseconds.
-    double ts = lf_number(f[F_TIMESTAMP], sysErrors::timestampField);
+    double ts;
+    if (!lf_leadingDouble(f[F_TIMESTAMP], ts)) return lf_fieldError(sysErrors::timestampField);
     if (ts > g_millisecondsAbove) ts /= 1000.0;
     rec.timestamp = ts;
     g_lastTrafficTime.store(ts);
 
     // 3. Registration; without one, the flag "F" drops the report.
     std::string_view reg = f[F_REG];
-    if (reg != "null" && reg.size() <= g_longestRegistration) rec.registration = reg;
-    if (rec.registration.empty() && f[F_FLAG] == "F") return TrafficVerdict::Flagged;
+    if (!lf_is(reg, "null") && reg.size() <= g_longestRegistration) rec.registration = reg;
+    if (rec.registration.empty() && lf_is(f[F_FLAG], "F")) return {TrafficVerdict::Flagged, 0};
 
     // 4. Position.
-    pt.lat = lf_number(f[F_LAT], sysErrors::latitudeField);
-    pt.lon = lf_number(f[F_LON], sysErrors::longitudeField);
+    if (!lf_leadingDouble(f[F_LAT], pt.lat)) return lf_fieldError(sysErrors::latitudeField);
+    if (!lf_leadingDouble(f[F_LON], pt.lon)) return lf_fieldError(sysErrors::longitudeField);
     if (!(pt.lat >= -90 && pt.lat <= 90 && pt.lon >= -180 && pt.lon <= 180) || !gf_positionIsSet(pt.lat, pt.lon))
-        throw lf_fieldError(sysErrors::latLonField, gf_latLonText({pt.lat, pt.lon}));
+        return lf_fieldError(sysErrors::latLonField);
 
     // 5. Area: a report exactly at the radius passes.
-    LatLon centre = r.radiusCentre();
-    if (gf_distanceNm(centre, {pt.lat, pt.lon}) > g_trafficRadiusNm.load())
-        return TrafficVerdict::OutsideRadius;
+    const LatLon centre = r.radiusCentre();
+    const LatLon position{pt.lat, pt.lon};
+    const double radiusNm = g_trafficRadiusNm.load();
+    if (gf_latitudeShowsFarther(centre, position, radiusNm) || gf_distanceNm(centre, position) > radiusNm)
+        return {TrafficVerdict::OutsideRadius, 0};
 
     // 6. Callsigns seen around the park airport, also of reports dropped below.
     std::string_view cs = f[F_CALLSIGN];
-    if (r.collectCallsigns.load() && !cs.empty() && cs != "null" && cs.find('@') == std::string_view::npos) {
+    if (r.collectCallsigns.load() && !cs.empty() && !lf_is(cs, "null") && cs.find('@') == std::string_view::npos) {
         std::lock_guard lock(r.seenCallsignsMutex);
         r.seenCallsigns.emplace(cs);
     }
 
     // 7. Type.
     std::string_view type = f[F_TYPE];
-    if (type != "null" && type != "0" && type != "ZZZZ") rec.type = type;
+    if (!lf_is(type, "null") && !lf_is(type, "0") && !lf_is(type, "ZZZZ")) rec.type = type;
 
     // 8. Kind of aircraft: ground vehicles, gliders, balloons and the like stay out.
     std::string_view category = f[F_CATEGORY];
     if (!category.empty()) {
-        if (category == "B1" || category == "B2" || category == "B4" || category == "C1" || category == "C2")
-            return TrafficVerdict::KindOfAircraft;
+        if (lf_is(category, "B1") || lf_is(category, "B2") || lf_is(category, "B4") || lf_is(category, "C1") ||
+            lf_is(category, "C2"))
+            return {TrafficVerdict::KindOfAircraft, 0};
         if (!rec.type.empty()) {
-            if (rec.type.size() > 4) return TrafficVerdict::KindOfAircraft;
-            static constexpr std::string_view notAircraft[] = {"GRND", "GLID", "SERV", "BALL", "PARA", "SHIP"};
-            for (auto t : notAircraft)
-                if (rec.type == t) return TrafficVerdict::KindOfAircraft;
+            if (rec.type.size() > 4) return {TrafficVerdict::KindOfAircraft, 0};
+            if (rec.type.size() == 4 && lf_isNotAircraftType(rec.type)) return {TrafficVerdict::KindOfAircraft, 0};
         }
     }
 
     // 9. True heading, only from ADS-B.
-    if (f[F_SOURCE] == "adsb_icao") {
-        double h = lf_number(f[F_TRUE_HEADING], sysErrors::trueHeadingField);
-        if (h > 360) throw FieldError(sysErrors::trueHeadingValue.code, gf_errorMessage(sysErrors::trueHeadingValue, h));
+    if (lf_is(f[F_SOURCE], "adsb_icao")) {
+        double h;
+        if (!lf_leadingDouble(f[F_TRUE_HEADING], h)) return lf_fieldError(sysErrors::trueHeadingField);
+        if (h > 360) return lf_fieldError(sysErrors::trueHeadingValue);
         if (h == 0) pt.heading = g_twoPi;
         else if (h > 0) pt.heading = h * g_degToRad;
         pt.trueHeadingFromAdsb = pt.heading.has_value();
     }
 
     // 10. Hexid; the low numbers belong to the statically parked aircraft.
-    if (!lf_leadingU32(f[F_HEXID], rec.hexid)) throw lf_fieldError(sysErrors::hexidIncorrect, f[F_HEXID]);
-    if (rec.hexid <= 10000) return TrafficVerdict::LowHexid;
+    if (!lf_leadingU32(f[F_HEXID], rec.hexid)) return lf_fieldError(sysErrors::hexidIncorrect);
+    if (rec.hexid <= 10000) return {TrafficVerdict::LowHexid, 0};
 
     // 11. Ground speed.
-    pt.gs = lf_number(f[F_GS], sysErrors::groundSpeedField);
+    if (!lf_leadingDouble(f[F_GS], pt.gs)) return lf_fieldError(sysErrors::groundSpeedField);
 
     // 12. Altitude and the ground rules.
     double alt;
     if (!lf_leadingDouble(f[F_ALT], alt))
-        throw lf_fieldError(sysErrors::altitudeIncorrect, f[F_ALT], r.datagram);
+        return lf_fieldError(sysErrors::altitudeIncorrect);
     const ParkAirportView park = gf_parkAirportView();
     if (alt <= 0) {
         alt = 0;
@@ -228,51 +262,53 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
     // 13. Near the park airport at the 10 nm range only the traffic low enough to matter.
     if (pt.airborne && g_autoRangeTen.load() && g_staticParkingActive.load() &&
         alt - park.elevationFt > g_heightFilterFt)
-        return TrafficVerdict::TooHigh;
+        return {TrafficVerdict::TooHigh, 0};
 
     // 14. Callsign.
-    if (cs != "null") rec.callsign = cs;
-    if (rec.callsign.starts_with("TOW ")) return TrafficVerdict::TowCallsign;
+    if (!lf_is(cs, "null")) rec.callsign = cs;
+    if (rec.callsign.starts_with("TOW ")) return {TrafficVerdict::TowCallsign, 0};
     if (rec.callsign.find('@') != std::string::npos) rec.callsign.clear();
-    if (rec.callsign == "ERARMTR0") return TrafficVerdict::BlockedCallsign;
+    if (lf_is(rec.callsign, "ERARMTR0")) return {TrafficVerdict::BlockedCallsign, 0};
 
     // 15.
-    if (rec.registration.empty() && rec.callsign.empty()) return TrafficVerdict::NoIdentity;
+    if (rec.registration.empty() && rec.callsign.empty()) return {TrafficVerdict::NoIdentity, 0};
 
     // 16. On the ground only at the park airport.
-    if (!pt.airborne &&
-        !(park.isSet() && gf_distanceNm({park.latitude, park.longitude}, {pt.lat, pt.lon}) <= g_groundFilterNm))
-        return TrafficVerdict::GroundAway;
+    const LatLon parkPosition{park.latitude, park.longitude};
+    if (!pt.airborne && !(park.isSet() && !gf_latitudeShowsFarther(parkPosition, position, g_groundFilterNm) &&
+                          gf_distanceNm(parkPosition, position) <= g_groundFilterNm))
+        return {TrafficVerdict::GroundAway, 0};
 
     // 17. Track; empty is 0, and 0 with a heading is the heading.
-    if (!f[F_TRACK].empty()) pt.track = lf_number(f[F_TRACK], sysErrors::trackIncorrect);
+    if (!f[F_TRACK].empty() && !lf_leadingDouble(f[F_TRACK], pt.track)) return lf_fieldError(sysErrors::trackIncorrect);
     if (pt.track == 0 && pt.heading) pt.track = *pt.heading * g_radToDeg;
 
     // 18. Vertical speed.
-    pt.vs = lf_number(f[F_VS], sysErrors::verticalSpeedField);
+    if (!lf_leadingDouble(f[F_VS], pt.vs)) return lf_fieldError(sysErrors::verticalSpeedField);
 
     // 19. Route.
     rec.origin = lf_textOrNone(f[F_ORIGIN]);
     rec.destination = lf_textOrNone(f[F_DEST]);
 
     // 20. Checksum.
-    if (!lf_leadingU32(f.back(), rec.checksum)) throw lf_fieldError(sysErrors::checksumField, f.back());
+    if (!lf_leadingU32(f.back(), rec.checksum)) return lf_fieldError(sysErrors::checksumField);
 
     // 21. Bank, in the air only; the simulator's sign is the reverse.
     if (pt.airborne) {
-        double bank = lf_number(f[F_BANK], sysErrors::rollField);
+        double bank;
+        if (!lf_leadingDouble(f[F_BANK], bank)) return lf_fieldError(sysErrors::rollField);
         if (bank != -1 && bank != 0) pt.roll = -bank * g_degToRad;
     }
 
     // 22. True airspeed.
-    pt.tas = lf_number(f[F_TAS], sysErrors::tasIncorrect);
+    if (!lf_leadingDouble(f[F_TAS], pt.tas)) return lf_fieldError(sysErrors::tasIncorrect);
     if (pt.tas == -1) pt.tas = lf_tasForAltitude(pt.altitude);
 
     // 23.
     pt.stationary = false;
 
     // 24. Hand-over.
-    return gf_handOverReport(rec) ? TrafficVerdict::Accepted : TrafficVerdict::NotAccepted;
+    return {gf_handOverReport(rec) ? TrafficVerdict::Accepted : TrafficVerdict::NotAccepted, 0};
 }
 
 }  // namespace
@@ -280,9 +316,7 @@ TrafficVerdict lf_applyRules(TrafficReader& r) {
 TrafficOutcome TrafficReader::processLine() {
     if (fields.size() < g_minimumFields) return {TrafficVerdict::TooFewFields, 0};
     try {
-        return {lf_applyRules(*this), 0};
-    } catch (const FieldError& e) {
-        return {TrafficVerdict::FieldError, e.code};
+        return lf_applyRules(*this);
     } catch (const qel::SysErrorException&) {
         // Every system error of the rules is a field error: dropped without a word.
         return {TrafficVerdict::FieldError, 0};

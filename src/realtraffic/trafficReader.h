@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/exceptions.h"
+#include <cstdint>
 #include "core/flightRecord.h"
 #include "core/geodesy.h"
 #include "realtraffic/udpReader.h"
@@ -45,13 +45,6 @@ enum class TrafficVerdict {
 struct TrafficOutcome {
     TrafficVerdict verdict = TrafficVerdict::Accepted;
     int32_t code = 0;  // field error code (640..750) for FieldError
-};
-
-// A field error: a SysErrorException that keeps its code, so callers can tell the fields apart.
-class FieldError : public qel::SysErrorException {
-public:
-    FieldError(int32_t code, const std::string& message) : qel::SysErrorException(code, message), code(code) {}
-    int32_t code;
 };
 
 class TrafficReader : public UdpReader {

@@ -37,8 +37,6 @@ namespace {
 constexpr size_t g_airportsReserved = 44000;  // the simulator knows somewhat fewer airports
 constexpr double g_noStandNearNm = 100.0;     // the lookup's answer for an airport without a file
 constexpr double g_metresPerNm = 1852.0;
-constexpr double g_nmPerDegree = 60.0;           // one minute of arc is one nautical mile
-constexpr double g_latitudeMarginNm = 1e-6;     // far above the rounding of the distance
 
 std::atomic<bool> s_airportsRead{false};
 
@@ -48,11 +46,6 @@ double lf_noAirportFile(const std::string&, const LatLon&, std::string&)
 }
 
 ClosestStandLookup s_closestStand = lf_noAirportFile;
-
-bool lf_onGlobe(double latitude)
-{
-    return latitude >= -90.0 && latitude <= 90.0;
-}
 
 // The standard conversions (leading blanks skipped, the longest number at the start taken, the rest
 // ignored), failing with the texts the Windows build's library gives them, so the error reads the same.
@@ -182,16 +175,12 @@ std::optional<Airport> gf_closestAirport(const LatLon& position)
     const Airport* closest = nullptr;
     const Airport* neighbour = nullptr;
     double best = g_noStandNearNm;
-    const bool positionOnGlobe = lf_onGlobe(position.latitude);
     for (const Airport& airport : g_airports) {
-        // No great circle is shorter than its difference of latitude (60 nm per degree): airports
-        // clearly beyond the range in latitude alone are passed over without the trigonometry. That
-        // holds only for latitudes on the globe; a list entry beyond a pole lies where the distance
-        // formula puts it (over the pole), so it is measured like any other.
-        if (lf_onGlobe(airport.lat) && positionOnGlobe &&
-            std::abs(airport.lat - position.latitude) * g_nmPerDegree > g_closestAirportRangeNm + g_latitudeMarginNm)
+        // Airports clearly beyond the range in latitude alone are passed over without the trigonometry.
+        const LatLon at{airport.lat, airport.lon};
+        if (gf_latitudeShowsFarther(position, at, g_closestAirportRangeNm))
             continue;
-        const double d = gf_distanceNm(position, LatLon{airport.lat, airport.lon});
+        const double d = gf_distanceNm(position, at);
         if (d <= g_closestAirportRangeNm && d < best) {
             best = d;
             neighbour = closest;

@@ -84,12 +84,17 @@ int gf_runMainWindow()
         return 0;
     }
     // The application data folder itself may be missing here (a fresh ~/.config), so the
-    // folders above the data folder are made too.
+    // folders above the data folder are made too. Without it no setting could ever be saved: the
+    // program does not go on with defaults that it would silently lose.
     std::error_code error;
     std::filesystem::create_directories(g_dataFolder, error);
     if (error) {
-        gf_showError(qel::format("The data folder {} cannot be created: {}", g_dataFolder.string(), error.message()));
-        gf_flushLog();
+        const std::string text =
+            qel::format("The data folder {} cannot be created: {}", g_dataFolder.string(), error.message());
+        gf_showError(text);  // logged as its error line
+        std::fprintf(stderr, "%s: %s\n", g_productName, text.c_str());
+        gf_closeLog();
+        return g_exitNoDataFolder;
     }
     Hwnd window = MainWindow::mainHwnd.load();
     gf_installCloseSignals(window);

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/status.h"
 #include "core/timeText.h"
+#include "shell/editFields.h"
 #include "shell/paint.h"
 #include "shell/startUp.h"
 
@@ -22,34 +23,20 @@ namespace {
 
 const Brush g_dcBrush = stockDcBrush();
 
-// The edit fields' procedures. The handlers of the typed values come with the option
-// handlers; until then Enter is taken (no beep, no change) and everything else goes on to
-// the field's own procedure.
+// The edit fields' procedures, bound to their parameter through the field's handle.
 ParameterControl* lf_editParameterOf(Hwnd edit);
 
-LResult lf_editFieldProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
-{
-    ParameterControl* parameter = lf_editParameterOf(window);
-    if ((message == WM_KEYDOWN && wParam == VK_RETURN) || (message == WM_CHAR && wParam == '\r')) return 0;
-    return callWindowProc(parameter != nullptr ? parameter->savedWndProc : defaultEditProc, window, message,
-                          wParam, lParam);
-}
-
-LResult lf_installPathProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
-{
-    return lf_editFieldProc(window, message, wParam, lParam);
-}
 LResult lf_intFieldProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
 {
-    return lf_editFieldProc(window, message, wParam, lParam);
+    if (auto* parameter = dynamic_cast<IntEditParameter*>(lf_editParameterOf(window)))
+        return lf_intEditProc(*parameter, window, message, wParam, lParam);
+    return defaultEditProc(window, message, wParam, lParam);
 }
 LResult lf_textFieldProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
 {
-    return lf_editFieldProc(window, message, wParam, lParam);
-}
-LResult lf_maxFitProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
-{
-    return lf_editFieldProc(window, message, wParam, lParam);
+    if (auto* parameter = dynamic_cast<TextParameter*>(lf_editParameterOf(window)))
+        return lf_textEditProc(*parameter, window, message, wParam, lParam);
+    return defaultEditProc(window, message, wParam, lParam);
 }
 
 // The main window's controls in the order they are created.
@@ -66,7 +53,7 @@ const std::array<ControlRow, 40>& lf_controlRows()
 {
     static const std::array<ControlRow, 40> rows{{
         {&MSFS_2020, nullptr, nullptr, 5, 0, nullptr},
-        {nullptr, &ALL_INSTALL_PATH, nullptr, 111, 1200, lf_installPathProc},
+        {nullptr, &ALL_INSTALL_PATH, nullptr, 111, 1200, lf_textFieldProc},
         {&SCAN_LIVERIES, nullptr, nullptr, 5, 0, nullptr},
         {&LIG_AUTOMATIC, nullptr, nullptr, 217, 0, nullptr},
         {&LIG_PRIORITIZE, nullptr, nullptr, 323, 0, nullptr},
@@ -102,7 +89,7 @@ const std::array<ControlRow, 40>& lf_controlRows()
         {&PARK_SOFT, nullptr, nullptr, 151, 0, nullptr},
         {nullptr, &parking_percentage, nullptr, 323, 34, lf_intFieldProc},
         {&INITIAL_LOAD_ONLY, nullptr, nullptr, 430, 0, nullptr},
-        {nullptr, &MAX_FIT_FL, nullptr, 566, 24, lf_maxFitProc},
+        {nullptr, &MAX_FIT_FL, nullptr, 566, 24, lf_maxFitEditProc},
         {nullptr, nullptr, &REREAD_BUTTON, 758, 90, nullptr},
         {nullptr, nullptr, &FLUSH_STATIC_BUTTON, 758, 90, nullptr},
     }};
@@ -149,8 +136,6 @@ void lf_createControls(Hwnd window, void* /*creationData*/)
     }
     invalidateRect(window, &g_optionPanel, true);
 }
-
-void lf_onCommand(WParam /*wParam*/) {}
 
 void lf_keepWindowPosition(int32_t previousX, int32_t previousY)
 {

@@ -14,7 +14,8 @@ inline constexpr uint32_t WM_END_PROGRAM = platform::WM_APP + 2; // save the pos
 platform::LResult lf_wndProc(platform::Hwnd window, uint32_t message, platform::WParam wParam, platform::LParam lParam);
 // Creates every control of the main window in its order, then repaints the option panel.
 void lf_createControls(platform::Hwnd window, void* creationData);
-// The option click and command handlers; none is bound yet, so a click changes nothing.
+// WM_COMMAND: a click on a check box or push button (optionHandlers.cpp); every command then
+// repaints the option panel.
 void lf_onCommand(platform::WParam wParam);
 
 // After the position was saved from the window rectangle: each coordinate that now lies on a

@@ -1,17 +1,23 @@
 // Painting of the main window: the bands, their lines, the title, the lamps and counts of
-// the header, the option labels beside their controls and the status line.
+// the header, the option labels beside their controls, the parking panel on the static parking
+// at the park airport and the status line.
 #include "shell/paint.h"
 
 #include <exception>
 #include <mutex>
 
+#include "airportdata/apfData.h"
+#include "airportdata/parkAirport.h"
 #include "core/exceptions.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
+#include "core/textFileStrings.h"
 #include "core/utf.h"
 #include "core/version.h"
+#include "refdata/airportList.h"
+#include "shell/counters.h"
 #include "shell/mainWindowProc.h"
 
 using namespace platform;
@@ -27,6 +33,13 @@ constexpr Colour g_grey = rgb(160, 160, 160);
 constexpr Rect g_titleBand{0, 0, 880, 28};
 constexpr int32_t g_textY = 455;            // status and error text
 constexpr const char* g_makersNotice = "Live traffic for MSFS";
+constexpr int32_t g_parkingLineGap = 28;   // the parking panel's second line below its first
+constexpr int32_t g_adjustmentPeriodMinutes = 20;
+
+// Static parking is calculating or adjusting (its controls are disabled meanwhile).
+bool lf_staticParkingBusy() { return false; }
+// Airport files the last airports scan put into the off-line learning folder.
+int32_t lf_offlineLearningCount() { return 0; }
 
 void lf_drawText(int32_t x, int32_t y, const std::string& text, Colour colour)
 {
@@ -115,6 +128,11 @@ void lf_paintOptionLabels()
     lf_drawText(343, LIG_AUTOMATIC.rowY, "Prioritize", g_black);
     lf_drawOptionText(450, SUPPRESS_STUB.rowY, "STUB", on(SUPPRESS_STUB));
     lf_drawText(25, SCAN_AIRPORTS.rowY, "Scan for addon airports", highlighted(on(SCAN_AIRPORTS)));
+    if (const int32_t offline = lf_offlineLearningCount(); offline > 0)
+        lf_drawText(217, SCAN_AIRPORTS.rowY,
+                    qel::format("{} airport{} in {} folder", offline, offline == 1 ? "" : "s",
+                                msfs2020 ? "TBLO" : "TBLO2024"),
+                    g_yellow);
     lf_drawText(5, MATCHING_DEPTH.rowY, "Max aircraft matching depth", g_black);
     lf_drawText(253, LIGHT_AIRCRAFT.rowY, "Optional:", g_black);
     lf_drawOptionText(343, LIGHT_AIRCRAFT.rowY, "Light aircraft", enabled(LIGHT_AIRCRAFT));
@@ -136,8 +154,9 @@ void lf_paintOptionLabels()
     lf_drawText(237, COLLISION_USER_GND.rowY, "User ground", g_black);
     lf_drawText(343, COLLISION_USER_AIR.rowY, "User air", g_black);
     lf_drawText(450, COLLISION_LIVE_PARKED_GND.rowY, "Live X parked", g_black);
-    // The static parking is not running yet, so its label shows without " active".
-    lf_drawText(5, CUSTOM_MAX_PARK.rowY, qel::format("Airport parking{}", ""), g_black);
+    const bool busy = lf_staticParkingBusy();
+    lf_drawText(5, CUSTOM_MAX_PARK.rowY, qel::format("Airport parking{}", busy ? " active" : ""),
+                busy ? g_yellow : g_black);
     lf_drawText(217, CUSTOM_MAX_PARK.rowY, "generic max park:",
                 CUSTOM_MAX_PARK.current != CUSTOM_MAX_PARK.defaultValue ? g_yellow : g_grey);
     lf_drawText(536, MAX_LIVE.rowY, "max live:", MAX_LIVE.current != MAX_LIVE.defaultValue ? g_yellow : g_grey);
@@ -146,6 +165,10 @@ void lf_paintOptionLabels()
     lf_drawText(393, AIRPORT_RANGE.rowY, "nm", g_black);
     lf_drawText(440, AIRPORT_HEIGHT.rowY, "height above gnd:", g_black);
     lf_drawText(621, AIRPORT_HEIGHT.rowY, "ft", g_black);
+    const int32_t nextMinutes = MainWindow::nextAdjustmentMinutes;
+    if (g_staticParkingActive.load() && !busy && !on(INITIAL_LOAD_ONLY) && nextMinutes >= 1 &&
+        nextMinutes < g_adjustmentPeriodMinutes)
+        lf_drawOptionText(5, AIRPORT_RANGE.rowY, qel::format("(next in {} min)", nextMinutes), true);
     lf_drawText(25, PARK_FAKE.rowY, "Fake", g_black);
     lf_drawText(91, WEEK.rowY, "Week", g_black);
     lf_drawText(171, PARK_SOFT.rowY, "Soft", g_black);
@@ -153,6 +176,46 @@ void lf_paintOptionLabels()
     lf_drawText(363, parking_percentage.rowY, "%", g_black);
     lf_drawText(450, INITIAL_LOAD_ONLY.rowY, "ILO", highlighted(on(INITIAL_LOAD_ONLY)));
     lf_drawText(506, MAX_FIT_FL.rowY, "Max fit:", g_black);
+}
+
+void lf_paintParkingPanel()
+{
+    const ParkAirportView park = gf_parkAirportView();
+    if (!park.isSet()) return;
+    const int32_t y1 = MainWindow::parkingPanelY;
+    const int32_t y2 = y1 + g_parkingLineGap;
+    const bool loaded = MainWindow::airportFileLoaded;
+    lf_drawText(5, y1, gf_airportText(Airport{park.icao, park.iata, park.latitude, park.longitude, 0.0f}),
+                loaded ? g_green : g_yellow);
+    if (!loaded) return;
+
+    lf_drawText(85, y1,
+                qel::format(" {}, {}{}, wk={}", gf_displayText(MainWindow::airportNameText),
+                            gf_displayText(MainWindow::publisherText), MainWindow::handmadeAirport ? " (h)" : "",
+                            g_rtTrafficWeek.load()),
+                g_green);
+    if (MainWindow::softPassFound) lf_drawText(370, y1, "*S*", g_green);
+    lf_drawText(430, y1, qel::format("qf: {}", gf_displayText(MainWindow::qualityText)), g_green);
+    const std::string reservedStand = gf_reservedStandShown();
+    if (!reservedStand.empty())
+        lf_drawText(571, y1, qel::format("reserved stand: {}", reservedStand),
+                    MainWindow::reservedStandFound ? g_green : g_red);
+    lf_drawText(748, y1, qel::format("# updates: {:4}", MainWindow::learnedUpdates.load()), g_green);
+
+    lf_drawText(5, y2, qel::format("# stands: {:3}", MainWindow::standCount.load()), g_green);
+    lf_drawText(111, y2, qel::format("parked live: {:3}", MainWindow::parkedLiveCount.load()), g_green);
+    if (const float liveFit = MainWindow::liveAverageFit; liveFit > 0.0f)
+        lf_drawText(249, y2, qel::format("average fit: {}", gf_floatText(liveFit)), g_green);
+    const int32_t maxPark = MainWindow::maxParkCount;
+    if (maxPark > 0) {
+        lf_drawText(430, y2, qel::format("parked static: {:3}", MainWindow::parkedStaticCount.load()), g_green);
+        if (const float staticFit = MainWindow::staticAverageFit; !WEEK.current.load() && staticFit > 0.0f)
+            lf_drawText(571, y2, qel::format("average fit: {}", gf_floatText(staticFit)), g_green);
+    }
+    lf_drawText(708, y2,
+                maxPark == 0 ? std::string("no max park live")
+                             : qel::format("max park: {:3} (={} %)", maxPark, MainWindow::maxParkPercent.load()),
+                g_green);
 }
 
 } // namespace
@@ -189,8 +252,7 @@ void paintWindow(Hdc hdc)
             lf_drawText(642, 91, qel::format("live: {:3}", MainWindow::liveCount.load()), g_green);
     }
     lf_paintOptionLabels();
-    // The parking panel shows the park airport, which the static parking sets; it stays
-    // black until that runs.
+    lf_paintParkingPanel();
 
     std::lock_guard lock(g_statusMutex);
     if (!MainWindow::errorText.empty()) {

@@ -16,7 +16,6 @@
 #include "shell/mainWindowProc.h"
 
 std::jthread g_startUpThread;
-std::jthread g_simClientThread;
 
 namespace {
 

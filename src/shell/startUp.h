@@ -7,7 +7,6 @@
 inline const std::filesystem::path g_aigRegcodesFileName{"AIG-regcodes.xml"};
 
 extern std::jthread g_startUpThread;
-extern std::jthread g_simClientThread;
 
 // Starts lf_startUpCORV on a new thread and detaches it (WM_APP+1).
 void gf_startStartUpThread();

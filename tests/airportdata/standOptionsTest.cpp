@@ -103,10 +103,11 @@ TEST(StandOptions, FindOptionNearSlotWrapsAtMidnightAndSkipsSoftAndSwitchedOff)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const StandOption* found = gf_findOptionNearSlot(row.options, row.slot, "G-AAAA");
-        if (row.expectedIndex < 0)
+        if (row.expectedIndex < 0) {
             EXPECT_EQ(found, nullptr);
-        else
+        } else {
             EXPECT_EQ(found, &row.options[static_cast<size_t>(row.expectedIndex)]);
+        }
     }
     EXPECT_THROW(gf_findOptionNearSlot({optionWith({})}, gf_makeWeekSlot(3, 48), "G-AAAA"), std::out_of_range);
 }

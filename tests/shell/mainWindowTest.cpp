@@ -24,6 +24,7 @@
 #include "shell/mainWindowProc.h"
 #include "shell/startUp.h"
 #include "support/tempDir.h"
+#include "testWindow.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -34,19 +35,7 @@ namespace {
 // the controls it made.
 class MainWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Once per program, also when the tests are repeated: the class and the window stay.
-        if (s_appData != nullptr) return;
-        static TempDir appData;
-        s_appData = &appData;
-        gf_selectWindowBackend(WindowBackend::offscreen);
-        ASSERT_TRUE(gf_initDataFolder(appData.path()));
-        fs::create_directories(g_dataFolder);
-        ASSERT_TRUE(registerClass({g_productName, lf_wndProc, MainWindow::blackBrush}));
-        ASSERT_TRUE(initInstance(g_productName));
-        ASSERT_TRUE(pumpMessages());
-    }
+    static void SetUpTestSuite() { s_appData = &gf_testMainWindow(); }
     void SetUp() override
     {
         fs::remove(g_parametersPath);
@@ -187,10 +176,10 @@ TEST_F(MainWindowTest, ControlColourMessagesAndResultsOfTheMessageTable)
         EXPECT_EQ(control.backgroundMode, BackgroundMode::opaque);
         EXPECT_EQ(control.backgroundColour, rgb(153, 204, 255));
     }
-    // Every call records the window, whatever the message; a click changes nothing yet.
+    // Every call records the window, whatever the message (here a command of no control).
     const Hwnd main = window();
     MainWindow::mainHwnd = nullptr;
-    EXPECT_EQ(sendMessage(main, WM_COMMAND, makeWParam(LOG.controlId, BN_CLICKED), 0), 0);
+    EXPECT_EQ(sendMessage(main, WM_COMMAND, makeWParam(0, BN_CLICKED), 0), 0);
     EXPECT_EQ(MainWindow::mainHwnd.load(), main);
     EXPECT_EQ(sendMessage(main, WM_KEYDOWN, VK_TAB, 0), 0) << "not in the table: the default procedure";
 }
@@ -221,6 +210,8 @@ TEST_F(MainWindowTest, EnterInAnEditFieldIsTakenByTheWindow)
     EXPECT_EQ(getWindowText(LATERAL_RANGE.hwnd), "12");
     setWindowText(LATERAL_RANGE.hwnd, "");
     LATERAL_RANGE.enable(false);
+    gf_setTrafficRadius(LATERAL_RANGE.defaultValue);
+    gf_clearStatus();
 }
 
 TEST_F(MainWindowTest, AirportFileSettingsReachTheirControlsThroughTheHooks)

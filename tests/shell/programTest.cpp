@@ -254,6 +254,18 @@ TEST_F(ProgramRun, MissingApplicationDataFolderIsAnErrorNotAFolderHere)
     EXPECT_FALSE(fs::exists(m_dir / "Corvane"));
 }
 
+TEST_F(ProgramRun, DataFolderThatCannotBeCreatedStopsBeforeTheStartUpWithCode2)
+{
+    writeFile(m_dir / "appdata", "a file where the folder above the data folder should be");
+    Program program(m_dir.path());
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.waitForExit(10s), std::optional<int>(2));
+    const std::string text = readFile(log());
+    EXPECT_NE(text.find("Error The data folder "), std::string::npos) << text;
+    EXPECT_NE(text.find(" cannot be created: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Start-up thread started"), std::string::npos) << text;
+}
+
 TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
 {
     writeFile(log("Log0.txt"), "previous run\r\n");

@@ -1,0 +1,311 @@
+#include "parking/adjustment.h"
+
+#include <algorithm>
+
+#include "airportdata/standUse.h"
+#include "core/format.h"
+#include "core/geodesy.h"
+#include "core/mainWindow.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "core/textFileStrings.h"
+#include "liveai/parkedRules.h"
+#include "parking/liveTrafficCalls.h"
+#include "parking/plan.h"
+#include "refdata/wingspans.h"
+
+std::vector<StaticStayer> g_staticStayers;
+std::vector<StaticRemoval> g_staticRemovals;
+
+namespace {
+
+constexpr size_t g_stayerCapacity = 256;
+constexpr int32_t g_lastHalfHour = 47;
+
+// Parked before the slot, seen from now over the week (a Monday slot is later than a Sunday one).
+bool lf_parkedEarlier(WeekSlot parkedSlot, WeekSlot other, WeekSlot now)
+{
+    return gf_parkedEarlier(parkedSlot, other, now);
+}
+
+void lf_addRemoval(const OccupantAircraft& aircraft)
+{
+    g_staticRemovals.push_back({aircraft.callsign, aircraft.standNumber});
+}
+
+void lf_addStayer(const OccupantAircraft& aircraft)
+{
+    g_staticStayers.emplace_back(aircraft.callsign, aircraft.coupledCallsign1, aircraft.coupledCallsign2,
+                                 aircraft.registration, aircraft, aircraft.parkedSlot, aircraft.standNumber, false);
+}
+
+// The earlier parked of the aircraft and the plan entry gives way.
+void lf_settleWithEntry(WeekSlot slot, const OccupantAircraft& aircraft, std::vector<StaticParkedEntry>::iterator entry)
+{
+    if (lf_parkedEarlier(aircraft.parkedSlot, lf_searchedSlot(slot, entry->fitOffset), slot)) {
+        lf_addRemoval(aircraft);
+        return;
+    }
+    lf_addStayer(aircraft);
+    g_staticParkedList.erase(entry);
+}
+
+bool lf_isSameAircraft(const StaticParkedEntry& entry, const OccupantAircraft& aircraft)
+{
+    return entry.airline == aircraft.airline && entry.type == aircraft.type &&
+           (gf_equalsStarred(entry.csPrefix, aircraft.callsign) || gf_equalsStarred(entry.csSuffix, aircraft.callsign));
+}
+
+bool lf_optionOfKind(const StandOption& option, const std::string& airline, const std::string& type)
+{
+    return option.ordinal != 0 && option.airline == airline && option.type == type;
+}
+
+bool lf_anyBitFromDown(const HalfHourSet& halfHours, int32_t from, int32_t down)
+{
+    for (int32_t h = from; h >= down; --h) {
+        if (halfHours.test(static_cast<size_t>(h)))
+            return true;
+    }
+    return false;
+}
+
+// The stand has an option of the kind on that day holding half-hour 0.
+bool lf_continuesAtMidnight(const Stand& stand, uint32_t day, const std::string& airline, const std::string& type)
+{
+    return std::any_of(stand.options.begin(), stand.options.end(), [&](const StandOption& option) {
+        return option.ordinal >= 1 && option.day == static_cast<int32_t>(day) && option.airline == airline &&
+               option.type == type && option.halfHours.test(0);
+    });
+}
+
+void lf_markLeavingStayers(WeekSlot slot)
+{
+    for (StaticStayer& stayer : g_staticStayers) {
+        if (stayer.csSuffix.empty() || !gf_contains(stayer.callsign, stayer.csPrefix))
+            continue;
+        const Stand* stand = lf_standByNumber(stayer.standNumber);
+        if (stand == nullptr)
+            continue;
+        std::string stripped = stayer.callsign;
+        if (!stripped.empty() && stripped.back() == '*')
+            stripped.pop_back();
+        for (const StandOption& option : stand->options) {
+            if (lf_markLeavingStayer(stayer, slot, stripped, option, *stand))
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+StaticStayer::StaticStayer(std::string callsign, std::string csPrefix, std::string csSuffix, std::string registration,
+                           const OccupantAircraft& aircraft, WeekSlot parkedSlot, int32_t standNumber, bool leaving)
+    : callsign(std::move(callsign)),
+      csPrefix(std::move(csPrefix)),
+      csSuffix(std::move(csSuffix)),
+      registration(std::move(registration)),
+      airline(aircraft.airline),
+      type(aircraft.type),
+      parkedSlot(parkedSlot),
+      standNumber(standNumber),
+      leaving(leaving)
+{
+}
+
+bool lf_markLeavingStayer(StaticStayer& stayer, WeekSlot slot, const std::string& strippedCallsign,
+                          const StandOption& option, const Stand& stand)
+{
+    if (option.ordinal <= 0 || option.day != static_cast<int32_t>(gf_slotDay(slot)) ||
+        option.csPrefix != strippedCallsign || option.airline != stayer.airline || option.type != stayer.type)
+        return false;
+    const uint32_t next = gf_slotHalfHour(slot) + 1;
+    if (next <= static_cast<uint32_t>(g_lastHalfHour))
+        stayer.leaving = !option.halfHours.test(next);
+    else
+        stayer.leaving = !lf_continuesAtMidnight(stand, gf_slotDay(slot) % 7 + 1, stayer.airline, stayer.type);
+    return true;
+}
+
+bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraft& aircraft)
+{
+    const Stand* stand = lf_standByNumber(standNumber);
+    if (stand == nullptr)
+        return false;
+    const int32_t window = std::clamp(std::max(g_realFitReached, g_softFitReached), 0, g_lastHalfHour);
+    const auto day = static_cast<int32_t>(gf_slotDay(slot));
+    const auto halfHour = static_cast<int32_t>(gf_slotHalfHour(slot));
+    bool sameDayKind = false;
+    for (const StandOption& option : stand->options) {
+        if (!lf_optionOfKind(option, aircraft.airline, aircraft.type) || option.day != day)
+            continue;
+        sameDayKind = true;
+        if (lf_anyBitFromDown(option.halfHours, halfHour, std::max(0, halfHour - window)))
+            return true;
+    }
+    if (!sameDayKind || window <= halfHour)
+        return false;
+    const int32_t previousDay = day == 1 ? 7 : day - 1;
+    const int32_t down = g_lastHalfHour - std::min(window - halfHour, g_lastHalfHour - 1);
+    for (const StandOption& option : stand->options) {
+        if (lf_optionOfKind(option, aircraft.airline, aircraft.type) && option.day == previousDay &&
+            lf_anyBitFromDown(option.halfHours, g_lastHalfHour, down))
+            return true;
+    }
+    return false;
+}
+
+bool lf_checkNeighbourCollision(WeekSlot slot, const OccupantAircraft& aircraft, double halfWingspanNm,
+                                int32_t neighbour)
+{
+    const Stand* stand = lf_standByNumber(neighbour);
+    if (stand == nullptr)
+        return false;
+    const double distance = gf_distanceNm({aircraft.latitude, aircraft.longitude}, {stand->latitude, stand->longitude});
+    const auto entry = std::find_if(g_staticParkedList.begin(), g_staticParkedList.end(), [&](const StaticParkedEntry& e) {
+        return e.standNumber == neighbour && distance < gf_halfWingspan(e.type) + halfWingspanNm;
+    });
+    if (entry == g_staticParkedList.end())
+        return false;
+    lf_settleWithEntry(slot, aircraft, entry);
+    return true;
+}
+
+void lf_reviewStaticAircraft(WeekSlot slot, const OccupantAircraft& aircraft)
+{
+    if (aircraft.standsInForLive || aircraft.simState != 2)
+        return;
+    const auto isLive = [](const std::string& callsign) {
+        return !callsign.empty() && g_liveCallsigns.count(callsign) != 0;
+    };
+    // Its flight is live now: the live aircraft will stand for it.
+    if (isLive(aircraft.coupledCallsign1) || isLive(aircraft.coupledCallsign2)) {
+        lf_addRemoval(aircraft);
+        return;
+    }
+    const auto onStand = std::find_if(g_staticParkedList.begin(), g_staticParkedList.end(),
+                                      [&](const StaticParkedEntry& e) { return e.standNumber == aircraft.standNumber; });
+    if (onStand != g_staticParkedList.end()) {
+        if (lf_isSameAircraft(*onStand, aircraft)) {
+            lf_addStayer(aircraft);
+            g_staticParkedList.erase(onStand);
+        } else {
+            lf_settleWithEntry(slot, aircraft, onStand);
+        }
+        return;
+    }
+    if (const Stand* stand = lf_standByNumber(aircraft.standNumber)) {
+        const double halfWingspan = gf_halfWingspan(aircraft.type);
+        for (const int32_t neighbour : stand->neighbours) {
+            if (lf_checkNeighbourCollision(slot, aircraft, halfWingspan, neighbour))
+                return;
+        }
+    }
+    if (lf_optionStillDue(slot, aircraft.standNumber, aircraft))
+        lf_addStayer(aircraft);
+    else
+        lf_addRemoval(aircraft);
+}
+
+void lf_collectStaticStayers(WeekSlot slot, const PlanOccupancy& occupancy)
+{
+    for (const OccupantAircraft& aircraft : occupancy.statics)
+        lf_reviewStaticAircraft(slot, aircraft);
+    // Latest parked first, by half-hours back from now over the week's end.
+    std::stable_sort(g_staticStayers.begin(), g_staticStayers.end(), [slot](const StaticStayer& a, const StaticStayer& b) {
+        return gf_weekSlotAge(a.parkedSlot, slot) < gf_weekSlotAge(b.parkedSlot, slot);
+    });
+    lf_markLeavingStayers(slot);
+}
+
+void lf_replanLeavingStayers(WeekSlot slot)
+{
+    for (const StaticStayer& stayer : g_staticStayers) {
+        if (!stayer.leaving)
+            continue;
+        StaticParkedEntry entry;
+        // The re-created aircraft keeps its parked time; the creator accepts offsets up to 47.
+        entry.fitOffset = std::min(gf_weekSlotAge(stayer.parkedSlot, slot), g_lastHalfHour);
+        entry.airline = stayer.airline;
+        entry.type = stayer.type;
+        entry.standNumber = stayer.standNumber;
+        entry.csPrefix = stayer.csPrefix;
+        entry.csSuffix = stayer.csSuffix;
+        entry.registration = stayer.registration;
+        g_staticParkedList.push_back(std::move(entry));
+        g_staticRemovals.push_back({stayer.callsign, stayer.standNumber});
+    }
+}
+
+void gf_adjustStaticParking()
+{
+    const WeekSlot slot = lf_logWeekSlot();
+    lf_takeLiveCallsigns();
+    lf_setParkingControlsBusy(true);
+    MainWindow::softPassFound = false;
+    gf_invalidatePanel(g_optionPanel);
+
+    g_staticRemovals.clear();
+    g_staticStayers.clear();
+    g_staticStayers.reserve(g_stayerCapacity);
+    lf_clearLiveParkedList();
+    g_staticParkedList.clear();
+
+    for (Stand& stand : g_stands)
+        gf_numberOptions(stand);
+    lf_clearStandMarks();
+    lf_markBlockedStands();
+    const int32_t wanted = lf_wantedStaticCount();
+
+    std::vector<LiveParkedView> liveParked = lf_reviewLiveParked();
+    if (wanted > 0 && static_cast<int64_t>(liveParked.size()) > wanted && !INITIAL_LOAD_ONLY.current) {
+        const auto surplus = static_cast<int32_t>(liveParked.size()) - wanted;
+        gf_setStatus(qel::format("Parking adjustments: {} more live ac than wanted", surplus), true);
+        lf_removeLongestParkedLive(surplus);
+        lf_clearLiveParkedList();
+        liveParked = lf_reviewLiveParked();
+    }
+    for (const LiveParkedView& live : liveParked) {
+        if (Stand* stand = lf_standByNumber(live.standNumber))
+            lf_takeStand(*stand);
+    }
+
+    PlanOccupancy occupancy = lf_planOccupancy();
+    occupancy.liveParkedCallsigns.clear();
+    for (const LiveParkedView& live : liveParked)
+        occupancy.liveParkedCallsigns.push_back(live.callsign);
+    occupancy.index(static_cast<int32_t>(g_stands.size()));
+
+    const auto existing = static_cast<int32_t>(liveParked.size());
+    if (wanted > existing)
+        lf_selectStaticCandidates(slot, wanted, existing, occupancy);
+    lf_collectStaticStayers(slot, occupancy);
+    lf_replanLeavingStayers(slot);
+    std::erase_if(g_staticStayers, [](const StaticStayer& stayer) { return stayer.leaving; });
+    lf_sortPlan(true);
+
+    int64_t surplus = static_cast<int64_t>(liveParked.size() + g_staticParkedList.size() + g_staticStayers.size()) - wanted;
+    for (; surplus > 0; --surplus) {
+        if (!g_staticParkedList.empty()) {
+            g_staticParkedList.pop_back();
+        } else if (!g_staticStayers.empty()) {
+            g_staticRemovals.push_back({g_staticStayers.back().callsign, g_staticStayers.back().standNumber});
+            g_staticStayers.pop_back();
+        } else if (!INITIAL_LOAD_ONLY.current && !liveParked.empty()) {
+            lf_removeLiveOnStand(liveParked.back().standNumber);
+            liveParked.pop_back();
+        } else {
+            break;  // nothing left that may go (live parked aircraft stay with INITIAL_LOAD_ONLY)
+        }
+    }
+
+    // The creator takes entries from the end: the most current are created first.
+    lf_sortPlan(false);
+    gf_setStatus(qel::format("Parking adjustments: {} to be removed, {} to be added\n", g_staticRemovals.size(),
+                             g_staticParkedList.size()),
+                 true);
+    for (auto removal = g_staticRemovals.rbegin(); removal != g_staticRemovals.rend(); ++removal)
+        lf_removeStaticOnStand(removal->standNumber, removal->callsign);
+    if (!g_staticParkedList.empty())
+        lf_setParkingControlsBusy(true);
+}

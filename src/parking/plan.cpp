@@ -1,0 +1,474 @@
+#include "parking/plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <random>
+
+#include "airportdata/standUse.h"
+#include "core/format.h"
+#include "core/geodesy.h"
+#include "core/log.h"
+#include "core/mainWindow.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "core/textFileStrings.h"
+#include "core/timeText.h"
+#include "liveai/parkedRules.h"
+#include "parking/adjustment.h"
+#include "parking/liveTrafficCalls.h"
+#include "realtraffic/trafficReader.h"
+#include "refdata/wingspans.h"
+#include "simlink/hooks.h"
+#include "simlink/userAircraft.h"
+
+std::set<std::string> g_liveCallsigns;
+int32_t g_realFitReached = 0;
+int32_t g_softFitReached = -1;
+
+namespace {
+
+constexpr size_t g_candidateCapacity = 512;
+constexpr size_t g_planCapacity = 256;
+
+std::string lf_hoursText(uint32_t halfHour)
+{
+    return gf_floatText(static_cast<float>(halfHour) * 0.5f + 0.5f);
+}
+
+int32_t lf_countTaken()
+{
+    int32_t count = 0;
+    for (const Stand& stand : g_stands)
+        count += stand.taken ? 1 : 0;
+    return count;
+}
+
+bool lf_registrationChosen(const std::string& registration, const std::vector<OccupantCandidate>& accumulated,
+                           const std::vector<OccupantCandidate>& out)
+{
+    const auto same = [&](const OccupantCandidate& candidate) { return candidate.registration == registration; };
+    return std::any_of(accumulated.begin(), accumulated.end(), same) || std::any_of(out.begin(), out.end(), same);
+}
+
+// The callsign, or the callsign with "_" appended, belongs to live traffic now.
+bool lf_isLiveCallsign(const std::string& callsign)
+{
+    if (callsign.empty())
+        return false;
+    if (g_liveCallsigns.count(callsign) != 0)
+        return true;
+    return g_liveCallsigns.count(callsign + "_") != 0;
+}
+
+// The option would touch the first static aircraft in the simulator on a neighbour stand.
+bool lf_neighbourTooClose(const Stand& stand, const StandOption& option, const PlanOccupancy& occupancy)
+{
+    if (stand.neighbours.empty())
+        return false;
+    const double optionHalfWingspan = gf_halfWingspan(option.type);
+    for (const int32_t neighbour : stand.neighbours) {
+        const OccupantAircraft* aircraft = occupancy.firstReadyOn(neighbour);
+        if (aircraft == nullptr)
+            continue;
+        const double distance = gf_distanceNm({aircraft->latitude, aircraft->longitude},
+                                              {stand.latitude, stand.longitude});
+        if (distance < occupancy.firstReadyHalfWingspan[static_cast<size_t>(neighbour)] + optionHalfWingspan)
+            return true;
+    }
+    return false;
+}
+
+// With RANDOM on, the aircraft already standing here keeps its place when its option is among the
+// collected ones; otherwise the collected ordinals are shuffled. An option that does not fit now (or
+// is switched off) is never fronted, so an aircraft is not kept beyond its schedule.
+void lf_orderCollected(const Stand& stand, std::vector<int32_t>& collected, const PlanOccupancy& occupancy)
+{
+    if (!gf_randomIsOn() || collected.size() < 2)
+        return;
+    int32_t kept = 0;
+    if (stand.number > 0 && static_cast<size_t>(stand.number) + 1 < occupancy.standBegin.size()) {
+        const int32_t begin = occupancy.standBegin[static_cast<size_t>(stand.number)];
+        const int32_t end = occupancy.standBegin[static_cast<size_t>(stand.number) + 1];
+        for (int32_t k = begin; k < end && kept == 0; ++k) {
+            const OccupantAircraft& aircraft = occupancy.statics[static_cast<size_t>(occupancy.byStand[static_cast<size_t>(k)])];
+            for (const StandOption& option : stand.options) {
+                if (option.airline != aircraft.airline || option.type != aircraft.type)
+                    continue;
+                if (gf_equalsStarred(option.csPrefix, aircraft.callsign) ||
+                    gf_equalsStarred(option.csSuffix, aircraft.callsign)) {
+                    kept = option.ordinal;
+                    break;
+                }
+            }
+        }
+    }
+    const auto found = kept > 0 ? std::find(collected.begin(), collected.end(), kept) : collected.end();
+    if (found != collected.end())
+        std::iter_swap(collected.begin(), found);
+    else
+        lf_shuffleOrdinals(collected);
+}
+
+bool lf_ruledOut(const StandOption& option, const std::vector<OccupantCandidate>& accumulated,
+                 const std::vector<OccupantCandidate>& out, const PlanOccupancy& occupancy)
+{
+    if (!option.registration.empty() && lf_registrationChosen(option.registration, accumulated, out))
+        return true;
+    if (lf_isLiveCallsign(option.csPrefix))
+        return true;
+    if (lf_isLiveCallsign(option.csSuffix))
+        return true;
+    return (!option.csPrefix.empty() && occupancy.isLiveParkedCallsign(option.csPrefix)) ||
+           (!option.csSuffix.empty() && occupancy.isLiveParkedCallsign(option.csSuffix));
+}
+
+bool lf_staysNext(const Stand& stand, const StandOption& chosen, WeekSlot now)
+{
+    if (chosen.csSuffix.empty())
+        return true;
+    const uint32_t next = gf_slotHalfHour(now) + 1;
+    if (next <= 47)
+        return chosen.halfHours.test(next);
+    const uint32_t nextDay = gf_slotDay(now) % 7 + 1;
+    return std::any_of(stand.options.begin(), stand.options.end(), [&](const StandOption& option) {
+        return option.ordinal >= 1 && option.day == static_cast<int32_t>(nextDay) && option.airline == chosen.airline &&
+               option.type == chosen.type && option.halfHours.test(0);
+    });
+}
+
+// One stand of a search: at most one candidate, and the stand taken when it gets one.
+void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft, int32_t fitOffset,
+                       std::vector<OccupantCandidate>& out, const std::vector<OccupantCandidate>& accumulated,
+                       const PlanOccupancy& occupancy, std::vector<int32_t>& collected)
+{
+    collected.clear();
+    const bool anyDay = WEEK.current.load();
+    const bool helicopters = HELICOPTERS.current.load();
+    const int32_t searchedDay = static_cast<int32_t>(gf_slotDay(searched));
+    const uint32_t searchedHalfHour = gf_slotHalfHour(searched);
+    for (const StandOption& option : stand.options) {
+        if (option.ordinal == 0 || option.soft != soft)
+            continue;
+        if (!anyDay && option.day != searchedDay)
+            continue;
+        if (!option.halfHours.test(searchedHalfHour))
+            continue;
+        if ((stand.heli && !helicopters) || stand.neighbourBlocked)
+            continue;
+        if (lf_neighbourTooClose(stand, option, occupancy))
+            continue;
+        collected.push_back(option.ordinal);
+    }
+    if (collected.empty())
+        return;
+    lf_orderCollected(stand, collected, occupancy);
+    const int32_t first = collected.front();
+    const auto chosen = std::find_if(stand.options.begin(), stand.options.end(), [first](const StandOption& option) {
+        return option.ordinal > 0 && option.ordinal == first;
+    });
+    if (chosen == stand.options.end())
+        return;
+    if (lf_ruledOut(*chosen, accumulated, out, occupancy)) {
+        // Ignored by every later search until the options are numbered again, so a later fit
+        // offset can choose another option of this stand.
+        chosen->ordinal = 0;
+        return;
+    }
+    OccupantCandidate candidate;
+    candidate.airline = chosen->airline;
+    candidate.type = chosen->type;
+    candidate.standNumber = stand.number;
+    candidate.fitOffset = fitOffset;
+    candidate.registration = chosen->registration;
+    candidate.csPrefix = chosen->csPrefix;
+    candidate.csSuffix = chosen->csSuffix;
+    candidate.staysNext = lf_staysNext(stand, *chosen, now);
+    candidate.soft = soft;
+    out.push_back(std::move(candidate));
+    lf_takeStand(stand);
+}
+
+void lf_logFound(bool soft, int32_t found, int32_t fitOffset, WeekSlot now)
+{
+    if (found <= 0)
+        return;
+    const std::string dayText = WEEK.current ? std::string(", week") : qel::format(", day {}", gf_slotDay(now));
+    const std::string hourText = qel::format(", hh:{} or {} hrs", gf_slotHalfHour(now), lf_hoursText(gf_slotHalfHour(now))) +
+                                 qel::format(" fit: {} hour", lf_hoursText(static_cast<uint32_t>(fitOffset)));
+    gf_log(qel::format("{} {} position{} found, Max fit={} hours{}{}", found, soft ? "soft" : "real",
+                       found > 1 ? "s" : "", lf_hoursText(static_cast<uint32_t>(MAX_FIT.current.load())), dayText,
+                       hourText));
+}
+
+void lf_cutAccumulated(std::vector<OccupantCandidate>& accumulated, int32_t existing, int32_t wanted)
+{
+    const int64_t surplus = static_cast<int64_t>(accumulated.size()) + existing - wanted;
+    if (surplus > 0)
+        accumulated.resize(accumulated.size() - static_cast<size_t>(std::min<int64_t>(surplus, static_cast<int64_t>(accumulated.size()))));
+}
+
+}  // namespace
+
+Stand* lf_standByNumber(int32_t number)
+{
+    if (number >= 1 && static_cast<size_t>(number) <= g_stands.size() &&
+        g_stands[static_cast<size_t>(number) - 1].number == number)
+        return &g_stands[static_cast<size_t>(number) - 1];
+    return gf_findStandByNumber(g_stands, number);
+}
+
+void lf_shuffleCandidates(std::vector<OccupantCandidate>& list)
+{
+    for (size_t i = list.size(); i > 1; --i) {
+        std::uniform_int_distribution<size_t> draw(0, i - 1);
+        std::swap(list[i - 1], list[draw(g_random)]);
+    }
+}
+
+void lf_shuffleOrdinals(std::vector<int32_t>& list)
+{
+    for (size_t i = list.size(); i > 1; --i) {
+        std::uniform_int_distribution<size_t> draw(0, i - 1);
+        std::swap(list[i - 1], list[draw(g_random)]);
+    }
+}
+
+int32_t lf_wantedStaticCount()
+{
+    const int32_t percentage =
+        CUSTOM_PARKING_PERCENTAGE.current >= 0 ? CUSTOM_PARKING_PERCENTAGE.current.load() : parking_percentage.current.load();
+    const auto standCount = static_cast<int64_t>(g_stands.size());
+    int64_t wanted = 0;
+    if (standCount == 0)
+        wanted = percentage >= 50 ? 0 : 1;
+    else if (standCount == 1 || (standCount <= 3 && percentage < 50))
+        wanted = 1;  // a small airport still shows one parked aircraft
+    else
+        wanted = std::lround(static_cast<double>(standCount) * percentage / 100.0);
+    int32_t shownPercentage = percentage;
+    if (CUSTOM_MAX_PARK.current != CUSTOM_MAX_PARK.defaultValue) {
+        wanted = std::min<int64_t>(wanted, CUSTOM_MAX_PARK.current.load());
+        shownPercentage = standCount == 0
+                              ? 0
+                              : static_cast<int32_t>(std::lround(static_cast<double>(wanted) * 100.0 / static_cast<double>(standCount)));
+    }
+    MainWindow::maxParkCount = static_cast<int32_t>(wanted);
+    MainWindow::maxParkPercent = shownPercentage;
+    gf_invalidatePanel(g_optionPanel);
+    return static_cast<int32_t>(wanted);
+}
+
+void lf_clearStandMarks()
+{
+    for (Stand& stand : g_stands) {
+        stand.taken = false;
+        stand.blocked = false;
+        stand.neighbourBlocked = false;
+    }
+}
+
+void lf_markBlockedStands()
+{
+    if (!g_reservedStand.empty()) {
+        if (Stand* stand = gf_findStandById(g_stands, g_reservedStand))
+            stand->blocked = true;
+    }
+    const UserAircraftData user = gf_userAircraft();
+    const std::string userStand = lf_userStand(user.latitude, user.longitude);
+    if (!userStand.empty() && userStand != g_reservedStand) {
+        if (Stand* stand = gf_findStandById(g_stands, userStand))
+            stand->blocked = true;
+    }
+}
+
+WeekSlot lf_searchedSlot(WeekSlot now, int32_t fitOffset)
+{
+    int32_t day = static_cast<int32_t>(gf_slotDay(now));
+    int32_t halfHour = static_cast<int32_t>(gf_slotHalfHour(now)) - fitOffset;
+    if (halfHour < 0) {
+        halfHour += 48;
+        day = day - 1 == 0 ? 7 : day - 1;
+    }
+    return gf_makeWeekSlot(static_cast<uint32_t>(day), static_cast<uint32_t>(halfHour));
+}
+
+void lf_takeStand(Stand& stand)
+{
+    stand.taken = true;
+    for (const int32_t neighbour : stand.neighbours) {
+        if (Stand* other = lf_standByNumber(neighbour))
+            other->neighbourBlocked = true;
+    }
+}
+
+void lf_searchStands(WeekSlot slot, bool soft, int32_t fitOffset, std::vector<OccupantCandidate>& out,
+                     const std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy)
+{
+    const WeekSlot searched = lf_searchedSlot(slot, fitOffset);
+    std::vector<int32_t> collected;
+    collected.reserve(16);
+    try {
+        for (Stand& stand : g_stands) {
+            if (stand.blocked || stand.taken)
+                continue;
+            lf_searchOneStand(stand, slot, searched, soft, fitOffset, out, accumulated, occupancy, collected);
+        }
+    } catch (const std::exception& error) {
+        gf_logWarning(qel::format("exception in lf_searchStands, day: {}, offset {}: {}", gf_weekSlotText(searched),
+                                  fitOffset, error.what()));
+    }
+}
+
+bool lf_findStandOccupants(WeekSlot slot, bool soft, int32_t wanted, std::vector<OccupantCandidate>& current,
+                           std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy)
+{
+    const int32_t takenBefore = lf_countTaken();
+    const int32_t maxFit = std::clamp(MAX_FIT.current.load(), 0, 47);
+    int32_t fitOffset = 0;
+    bool enough = false;
+    current.clear();
+    for (;;) {
+        lf_searchStands(slot, soft, fitOffset, current, accumulated, occupancy);
+        if (lf_countTaken() >= wanted) {
+            enough = true;
+            break;
+        }
+        accumulated.insert(accumulated.end(), std::make_move_iterator(current.begin()),
+                           std::make_move_iterator(current.end()));
+        current.clear();
+        if (fitOffset >= maxFit)
+            break;
+        ++fitOffset;
+    }
+    if (soft) {
+        g_softFitReached = fitOffset;
+    } else {
+        g_realFitReached = fitOffset;
+        g_softFitReached = -1;
+    }
+    const int32_t found = lf_countTaken() - takenBefore;
+    lf_logFound(soft, found, fitOffset, slot);
+    MainWindow::softPassFound = soft && found > 0;
+    gf_invalidatePanel(g_optionPanel);
+    return enough;
+}
+
+void lf_dropSurplusCandidates(int32_t count, std::vector<OccupantCandidate>& list)
+{
+    if (gf_randomIsOn())
+        lf_shuffleCandidates(list);
+    const size_t removed = std::min(list.size(), static_cast<size_t>(std::max(count, 0)));
+    list.resize(list.size() - removed);
+}
+
+void lf_selectStaticCandidates(WeekSlot slot, int32_t wanted, int32_t existing, const PlanOccupancy& occupancy)
+{
+    std::vector<OccupantCandidate> current;
+    std::vector<OccupantCandidate> accumulated;
+    current.reserve(g_candidateCapacity);
+    accumulated.reserve(g_candidateCapacity);
+    for (const bool soft : {false, true}) {
+        if (soft && (static_cast<int64_t>(accumulated.size()) + existing >= wanted ||
+                     (!PARK_SOFT.current && !PARK_FAKE.current)))
+            break;
+        if (lf_findStandOccupants(slot, soft, wanted, current, accumulated, occupancy)) {
+            const int64_t surplus = static_cast<int64_t>(accumulated.size()) + existing - wanted;
+            if (surplus > 0 && !current.empty())
+                lf_dropSurplusCandidates(static_cast<int32_t>(surplus), current);
+        }
+        accumulated.insert(accumulated.end(), std::make_move_iterator(current.begin()),
+                           std::make_move_iterator(current.end()));
+        current.clear();
+        lf_cutAccumulated(accumulated, existing, wanted);
+    }
+    for (OccupantCandidate& candidate : accumulated) {
+        StaticParkedEntry entry;
+        entry.fitOffset = candidate.fitOffset;
+        entry.airline = std::move(candidate.airline);
+        entry.type = std::move(candidate.type);
+        entry.standNumber = candidate.standNumber;
+        entry.csPrefix = std::move(candidate.csPrefix);
+        entry.csSuffix = std::move(candidate.csSuffix);
+        entry.registration = std::move(candidate.registration);
+        entry.soft = candidate.soft;
+        entry.staysNext = candidate.staysNext;
+        g_staticParkedList.push_back(std::move(entry));
+    }
+}
+
+WeekSlot lf_logWeekSlot()
+{
+    const WeekSlot slot = g_weekSlot.load();
+    gf_log(qel::format("\n{} (utc) It is day {} ({}), {} hours", gf_currentTime(), gf_slotDay(slot),
+                       gf_dayName(gf_slotDay(slot)), lf_hoursText(gf_slotHalfHour(slot))));
+    return slot;
+}
+
+void lf_takeLiveCallsigns()
+{
+    g_liveCallsigns.clear();
+    g_liveCallsigns = g_trafficReader.takeSeenCallsigns();
+}
+
+void lf_sortPlan(bool ascending)
+{
+    std::stable_sort(g_staticParkedList.begin(), g_staticParkedList.end(),
+                     [ascending](const StaticParkedEntry& a, const StaticParkedEntry& b) {
+                         return ascending ? a.fitOffset < b.fitOffset : a.fitOffset > b.fitOffset;
+                     });
+}
+
+void lf_calculateStaticParking()
+{
+    const WeekSlot slot = lf_logWeekSlot();
+    gf_setStatus("Making changes to airport parking parameters is disabled while static parking takes place ...", false);
+    g_staticParkedList.clear();
+    g_staticParkedList.reserve(g_planCapacity);
+    lf_clearLiveParkedList();
+    g_staticStayers.clear();
+    MainWindow::staticAverageFit = -1.0f;
+    MainWindow::liveAverageFit = -1.0f;
+    MainWindow::softPassFound = false;
+    gf_invalidatePanel(g_optionPanel);
+    lf_takeLiveCallsigns();
+    lf_clearStandMarks();
+    lf_markBlockedStands();
+    const int32_t wanted = lf_wantedStaticCount();
+    const auto existing = static_cast<int32_t>(g_staticParkedList.size());
+    if (wanted - existing > 0) {
+        PlanOccupancy occupancy = lf_planOccupancy();
+        occupancy.index(static_cast<int32_t>(g_stands.size()));
+        lf_selectStaticCandidates(slot, wanted, existing, occupancy);
+    }
+    lf_sortPlan(true);
+    if (g_staticParkedList.size() > static_cast<size_t>(std::max(wanted, 0)))
+        g_staticParkedList.resize(static_cast<size_t>(std::max(wanted, 0)));
+    const auto planned = static_cast<int64_t>(g_staticParkedList.size());
+    const int64_t shownPercentage =
+        g_stands.empty() ? 0 : std::lround(static_cast<double>(planned) * 100.0 / static_cast<double>(g_stands.size()));
+    if (planned <= 0) {
+        gf_log("no parking positions found");
+        lf_setParkingControlsBusy(false);
+        return;
+    }
+    gf_log(qel::format("{} positions ({}% vs wanted {}%, with Max fit={} hours)\n", planned, shownPercentage,
+                       parking_percentage.current.load(), lf_hoursText(static_cast<uint32_t>(MAX_FIT.current.load()))));
+    // The creator takes entries from the end: those found nearest to now come first.
+    lf_sortPlan(false);
+    lf_setParkingControlsBusy(true);
+}
+
+int32_t gf_countStaticParked(bool showAverage)
+{
+    int64_t sumHalfHours = 0;
+    const bool average = showAverage && !WEEK.current;
+    const int32_t count = lf_countStaticInSimulator(sumHalfHours, g_weekSlot.load(), average);
+    if (average) {
+        const float hours = gf_liveParkedAverageHours(sumHalfHours, count);
+        if (MainWindow::staticAverageFit.exchange(hours) != hours)
+            gf_invalidatePanel(g_optionPanel);
+    }
+    return count;
+}
