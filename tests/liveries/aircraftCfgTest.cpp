@@ -21,19 +21,19 @@ std::vector<std::string> lf_lines(const LockedReport& report)
 // The hand-written matcher against the patterns it stands for, line by line.
 TEST(AircraftCfgLines, TheMatcherTakesExactlyThePatternsLines)
 {
-    const char* const lines[] = {
+    const std::vector<std::string> lines = {
         "title=A", "title = A", "  TITLE\t=\t\"x y\"  ", "Title=  a b c ", "title=", "title =   ", "title",
         "titles=A", "xtitle=A", " title x= A", "title==A", "title=A\rB", "title=A\r", "\rtitle=A", "title=A\nB",
         "title=\xC3\x9C" "ber", "title=\v\fA\v", "icao_airline=KLM", "ICAO_AIRLINE = klm, tra", "icao_airline=\"\"",
         "atc_id=PH-BXA", "atc_id =PH", "atc_parking_types=GATE , RAMP", "base_container=..\\Asobo_A320_NEO",
         "icao_type_designator=\"B738\"", "texture=KLM", "// title=A", "title=A // comment", "",
-        std::string("title=A\0B", 9).c_str(),
+        std::string("title=A\0B", 9),
     };
     const char* const keys[] = {"title", "icao_airline", "atc_id", "atc_parking_types", "base_container",
                                 "icao_type_designator", "texture"};
     for (const char* key : keys) {
         const std::regex pattern(gf_keyLinePattern(key), std::regex::ECMAScript | std::regex::icase);
-        for (const std::string line : lines) {
+        for (const std::string& line : lines) {
             SCOPED_TRACE(std::string(key) + " | " + line);
             std::smatch match;
             const bool matches = std::regex_match(line, match, pattern);
