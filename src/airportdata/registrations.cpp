@@ -2,18 +2,13 @@
 
 std::optional<DbRecord> gf_registrationRecord(const std::string& registration)
 {
-    std::optional<DbRecord> record;
-    if (registration.empty())
-        return record;
-    for (const std::string& key : gf_regcodeVariants(registration))
-        if (gf_findDbRecord(record, key))
-            break;
-    return record;
+    const DbRecord* record = gf_dbRecordOfReg(registration);
+    return record ? std::optional<DbRecord>(*record) : std::nullopt;
 }
 
 bool gf_airlineAndTypeOfRegistration(const std::string& registration, std::string& airline, std::string& type)
 {
-    const std::optional<DbRecord> record = gf_registrationRecord(registration);
+    const DbRecord* record = gf_dbRecordOfReg(registration);
     if (!record)
         return false;
     airline = record->operatorCode.empty() ? record->airline : record->operatorCode;

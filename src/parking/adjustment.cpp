@@ -237,6 +237,24 @@ void lf_replanLeavingStayers(WeekSlot slot)
     }
 }
 
+void lf_cutToWanted(int32_t wanted, std::vector<LiveParkedView>& liveParked)
+{
+    int64_t surplus = static_cast<int64_t>(liveParked.size() + g_staticParkedList.size() + g_staticStayers.size()) - wanted;
+    for (; surplus > 0; --surplus) {
+        if (!g_staticParkedList.empty()) {
+            g_staticParkedList.pop_back();
+        } else if (!g_staticStayers.empty()) {
+            g_staticRemovals.push_back({g_staticStayers.back().callsign, g_staticStayers.back().standNumber});
+            g_staticStayers.pop_back();
+        } else if (!INITIAL_LOAD_ONLY.current && !liveParked.empty()) {
+            lf_removeLiveOnStand(liveParked.back().standNumber);
+            liveParked.pop_back();
+        } else {
+            break;  // nothing left that may go (live parked aircraft stay with INITIAL_LOAD_ONLY)
+        }
+    }
+}
+
 void gf_adjustStaticParking()
 {
     const WeekSlot slot = lf_logWeekSlot();
@@ -284,20 +302,7 @@ void gf_adjustStaticParking()
     std::erase_if(g_staticStayers, [](const StaticStayer& stayer) { return stayer.leaving; });
     lf_sortPlan(true);
 
-    int64_t surplus = static_cast<int64_t>(liveParked.size() + g_staticParkedList.size() + g_staticStayers.size()) - wanted;
-    for (; surplus > 0; --surplus) {
-        if (!g_staticParkedList.empty()) {
-            g_staticParkedList.pop_back();
-        } else if (!g_staticStayers.empty()) {
-            g_staticRemovals.push_back({g_staticStayers.back().callsign, g_staticStayers.back().standNumber});
-            g_staticStayers.pop_back();
-        } else if (!INITIAL_LOAD_ONLY.current && !liveParked.empty()) {
-            lf_removeLiveOnStand(liveParked.back().standNumber);
-            liveParked.pop_back();
-        } else {
-            break;  // nothing left that may go (live parked aircraft stay with INITIAL_LOAD_ONLY)
-        }
-    }
+    lf_cutToWanted(wanted, liveParked);
 
     // The creator takes entries from the end: the most current are created first.
     lf_sortPlan(false);

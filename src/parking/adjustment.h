@@ -10,6 +10,7 @@
 
 #include "airportdata/stands.h"
 #include "core/weekSlot.h"
+#include "parking/liveTrafficCalls.h"
 #include "parking/occupancy.h"
 
 // A static parked aircraft that keeps its place.
@@ -52,5 +53,9 @@ bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraf
 // The option is the stayer's arrival at the slot's day: sets leaving from the next half-hour (true).
 bool lf_markLeavingStayer(StaticStayer& stayer, WeekSlot slot, const std::string& strippedCallsign,
                           const StandOption& option, const Stand& stand);
+// Until at most `wanted` aircraft remain: the plan's last entry goes, then the last stayer (the
+// earliest parked, as a removal), then, with INITIAL_LOAD_ONLY off, the longest parked live aircraft;
+// it stops when nothing may go.
+void lf_cutToWanted(int32_t wanted, std::vector<LiveParkedView>& liveParked);
 // Every leaving stayer becomes a removal plus a new plan entry under its departure callsign.
 void lf_replanLeavingStayers(WeekSlot slot);

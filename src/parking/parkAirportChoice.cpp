@@ -196,9 +196,10 @@ void lf_chooseParkAirport(const LatLon& position, double heightAboveGroundFt, bo
         return;
     const double distance = gf_distanceNm(position, {head->latitude, head->longitude});
     if (lf_inReach(distance, heightAboveGroundFt) && lf_setParkAirport(head->icao)) {
-        gf_setStatus(qel::format("{} in sight at {:.1F} nm", head->icao, distance), true);
         g_parkAirportChosen = true;
+        // Locking the controls clears the status line: the in-sight text is shown after it.
         lf_startLiveCallsignCollection(false);
+        gf_setStatus(qel::format("{} in sight at {:.1F} nm", head->icao, distance), true);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <system_error>
@@ -286,35 +288,36 @@ std::optional<DbRecord> gf_findDbRecord(const std::string& key)
     return record;
 }
 
-namespace {
-
-const DbRecord* lf_recordOfReg(const std::string& reg)
+const DbRecord* gf_dbRecordOfReg(const std::string& reg)
 {
     if (reg.empty()) return nullptr;
-    for (const std::string& variant : gf_regcodeVariants(reg)) {
-        const auto found = g_dbRecords.find(variant);
-        if (found != g_dbRecords.end()) return &found->second;
+    if (const auto found = g_dbRecords.find(reg); found != g_dbRecords.end()) return &found->second;
+    // The variants of gf_regcodeVariants after the registration itself, in its order.
+    if (reg.size() > 4 && reg.front() != 'N' && !gf_containsChar(reg, '-')) {
+        for (const std::size_t at : {std::size_t{2}, std::size_t{1}}) {
+            std::string variant = reg;
+            variant.insert(at, 1, '-');
+            if (const auto found = g_dbRecords.find(variant); found != g_dbRecords.end()) return &found->second;
+        }
     }
     return nullptr;
 }
 
-}  // namespace
-
 std::string gf_airlineOfReg(const std::string& reg)
 {
-    const DbRecord* record = lf_recordOfReg(reg);
+    const DbRecord* record = gf_dbRecordOfReg(reg);
     return record ? record->airline : std::string();
 }
 
 std::string gf_typeOfReg(const std::string& reg)
 {
-    const DbRecord* record = lf_recordOfReg(reg);
+    const DbRecord* record = gf_dbRecordOfReg(reg);
     return record ? record->type : std::string();
 }
 
 std::string gf_operatorOfReg(const std::string& reg)
 {
-    const DbRecord* record = lf_recordOfReg(reg);
+    const DbRecord* record = gf_dbRecordOfReg(reg);
     return record ? record->operatorCode : std::string();
 }
 
@@ -328,13 +331,85 @@ bool lf_containsNoCase(const std::string& text, const std::string& pattern)
     }
 }
 
+bool lf_containsPlainNoCase(const std::string& text, const std::string& plain)
+{
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), plain.begin(), plain.end(),
+                       [&](char a, char b) { return fold(a) == fold(b); }) != text.end();
+}
+
+namespace {
+
+// ".*" + member + ".*" matches exactly the texts that hold the member ignoring ASCII case when the
+// member holds no expression character and the text no line terminator ("." stops at those).
+bool lf_isPlainPattern(const std::string& pattern)
+{
+    return pattern.find_first_of("^$\\.*+?()[]{}|") == std::string::npos;
+}
+
+bool lf_hasLineTerminator(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// One member of a publisher group, its expression built once.
+struct PublisherPattern {
+    std::string member;
+    bool plain = false;
+    std::optional<std::regex> expression;  // empty for a plain member and for an invalid expression
+};
+
+// The patterns of the publisher groups, built anew when the groups change (a data base read), kept
+// beside the groups they were built from. The lookups of the airports scan's tasks run one at a time,
+// but other threads may ask too: the mutex keeps the rebuild and the matching apart.
+struct PublisherPatterns {
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> source;
+    std::vector<std::vector<PublisherPattern>> groups;
+    bool built = false;
+};
+
+PublisherPatterns g_publisherPatterns;
+
+void lf_buildPublisherPatterns(PublisherPatterns& patterns)
+{
+    patterns.groups.clear();
+    for (const std::vector<std::string>& group : g_publisherGroups) {
+        std::vector<PublisherPattern>& built = patterns.groups.emplace_back();
+        for (const std::string& member : group) {
+            PublisherPattern pattern{member, lf_isPlainPattern(member), std::nullopt};
+            // An empty member (two adjacent commas in a names text) would match every name.
+            if (!member.empty()) {
+                try {
+                    pattern.expression.emplace(".*" + member + ".*", std::regex::ECMAScript | std::regex::icase);
+                } catch (const std::exception&) {
+                    // Not a valid expression: only the plain text test can match it.
+                }
+            }
+            built.push_back(std::move(pattern));
+        }
+    }
+    patterns.source = g_publisherGroups;
+    patterns.built = true;
+}
+
+}  // namespace
+
 std::string gf_publisherOf(const std::string& name)
 {
-    for (const std::vector<std::string>& group : g_publisherGroups) {
-        for (const std::string& member : group) {
-            // An empty member (two adjacent commas in a names text) would match every name.
-            if (member.empty()) continue;
-            if (name.find(member) != std::string::npos || lf_containsNoCase(name, member)) return group.front();
+    PublisherPatterns& patterns = g_publisherPatterns;
+    const std::lock_guard<std::mutex> lock(patterns.mutex);
+    if (!patterns.built || patterns.source != g_publisherGroups)
+        lf_buildPublisherPatterns(patterns);
+    const bool lineTerminator = lf_hasLineTerminator(name);
+    for (const std::vector<PublisherPattern>& group : patterns.groups) {
+        for (const PublisherPattern& pattern : group) {
+            if (pattern.member.empty()) continue;
+            if (name.find(pattern.member) != std::string::npos) return group.front().member;
+            const bool matches = (pattern.plain && !lineTerminator)
+                                     ? lf_containsPlainNoCase(name, pattern.member)
+                                     : pattern.expression && std::regex_match(name, *pattern.expression);
+            if (matches) return group.front().member;
         }
     }
     return "unknown";

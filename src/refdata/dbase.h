@@ -87,6 +87,9 @@ bool gf_containsChar(const std::string& text, char c);
 // The keys a registration is looked up under: itself; and for one longer than 4 characters
 // that does not begin with 'N' and holds no '-', also "DA-IBL" and "D-AIBL" forms of "DAIBL".
 std::vector<std::string> gf_regcodeVariants(const std::string& reg);
+// The record of the first of those variants the data base knows, without building the list (the
+// readers of airport files ask for every option); nullptr when none. Valid until the next data base read.
+const DbRecord* gf_dbRecordOfReg(const std::string& reg);
 // Copies the record stored under exactly key into out and returns true; else out unchanged.
 bool gf_findDbRecord(std::optional<DbRecord>& out, const std::string& key);
 // The record stored under exactly key, or nothing.
@@ -98,11 +101,15 @@ std::string gf_operatorOfReg(const std::string& reg);
 
 // The publisher of a package or folder name: the first name of the first group with a member
 // that occurs in name as plain text or matches it as a case-insensitive expression;
-// "unknown" when none does.
+// "unknown" when none does. The expressions are built once per change of the groups (a data
+// base read). Callable from any thread.
 std::string gf_publisherOf(const std::string& name);
 // text matches ".*" + pattern + ".*" (ECMAScript, case-insensitive); false also when the
 // pattern is no valid expression.
 bool lf_containsNoCase(const std::string& text, const std::string& pattern);
+// Whether text holds plain ignoring ASCII letter case; the answer of lf_containsNoCase for a pattern
+// without expression characters and a text without line ends, without building an expression.
+bool lf_containsPlainNoCase(const std::string& text, const std::string& plain);
 // False when item does not begin with icao; else number = the decimal integer after the ICAO
 // code (the warning "{} {} {} {}" when there is none, number unchanged) and true.
 bool lf_parsePrefixedInt(const std::string& publisher, const std::string& icao, const std::string& item, int& number);

@@ -15,6 +15,11 @@
 #include <filesystem>
 #include <string>
 
+// The package folders below the packages folder (package folders, livery scan, airports scan).
+inline const std::string g_communityFolderName = "Community";
+inline const std::string g_officialFolderName = "Official";
+inline const std::string g_official2024FolderName = "Official2024";
+
 // The packages folder of the selected simulator (MSFS_2020), empty when none is found: the Steam
 // packages folder when it is a packages folder, else the InstalledPackagesPath of UserCfg.opt
 // when that is one. A failing existence test of UserCfg.opt or of the Steam packages folder

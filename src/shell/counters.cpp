@@ -2,6 +2,7 @@
 
 #include "airportdata/standUse.h"
 #include "core/mainWindow.h"
+#include "parking/plan.h"
 
 namespace {
 
@@ -36,5 +37,8 @@ std::string gf_reservedStandShown()
 
 void gf_updateCounters()
 {
+    // Live traffic counts its own aircraft (moving and parked) once its lists are there; until then
+    // those two counters keep what they show.
+    lf_storeCounters(MainWindow::parkedLiveCount.load(), MainWindow::liveCount.load(), gf_countStaticParked(true));
     lf_storeReservedStand(g_reservedStand);
 }

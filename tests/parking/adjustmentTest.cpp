@@ -271,3 +271,45 @@ TEST_F(AdjustmentTest, AdjustmentPlansTheFreeStandsAndReports)
     EXPECT_NE(newLog().find("\nParking adjustments: 0 to be removed, 3 to be added\n"), std::string::npos);
     EXPECT_FALSE(MainWindow::softPassFound);
 }
+
+TEST_F(AdjustmentTest, SurplusGoesPlanFirstThenStayersThenLiveAndStopsWhenNothingMayGo)
+{
+    struct Row {
+        const char* name;
+        int32_t wanted;
+        bool initialLoadOnly;
+        size_t planLeft;
+        size_t stayersLeft;
+        size_t liveLeft;
+        std::vector<std::string> removals;
+    };
+    // Two plan entries, two stayers (the last parked earliest), three live parked aircraft.
+    const Row rows[] = {
+        {"nothing surplus", 7, false, 2, 2, 3, {}},
+        {"the plan's last entries first", 5, false, 0, 2, 3, {}},
+        {"then the earliest parked stayer", 4, false, 0, 1, 3, {"OLD*"}},
+        {"then the longest parked live aircraft", 1, false, 0, 0, 1, {"OLD*", "NEW*"}},
+        {"everything may go", 0, false, 0, 0, 0, {"OLD*", "NEW*"}},
+        {"INITIAL_LOAD_ONLY keeps the live ones and stops", 0, true, 0, 0, 3, {"OLD*", "NEW*"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_staticParkedList = {entry(1, 0, "BAW1"), entry(2, 1, "BAW2")};
+        g_staticStayers.clear();
+        g_staticRemovals.clear();
+        const OccupantAircraft newer = gf_occupant("NEW*", "BAW", "A320", 0, 0, 3, 2);
+        const OccupantAircraft older = gf_occupant("OLD*", "BAW", "A320", 0, 0, 4, 2);
+        g_staticStayers.emplace_back(newer.callsign, "", "", "", newer, gf_makeWeekSlot(3, 20), 3, false);
+        g_staticStayers.emplace_back(older.callsign, "", "", "", older, gf_makeWeekSlot(3, 10), 4, false);
+        std::vector<LiveParkedView> live{{"LIVE1", 5, 10}, {"LIVE2", 6, 20}, {"LIVE3", 7, 30}};
+        INITIAL_LOAD_ONLY.current = row.initialLoadOnly;
+        lf_cutToWanted(row.wanted, live);
+        EXPECT_EQ(g_staticParkedList.size(), row.planLeft);
+        EXPECT_EQ(g_staticStayers.size(), row.stayersLeft);
+        EXPECT_EQ(live.size(), row.liveLeft);
+        std::vector<std::string> removals;
+        for (const StaticRemoval& removal : g_staticRemovals)
+            removals.push_back(removal.callsign);
+        EXPECT_EQ(removals, row.removals);
+    }
+}

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/mainWindow.h"
 #include "core/random.h"
+#include "core/runState.h"
 #include "core/settings.h"
 #include "parking/plan.h"
 #include "realtraffic/trafficReader.h"
@@ -60,6 +61,7 @@ void PlanFixture::SetUp()
           static_cast<IntParameter*>(&AIRPORT_HEIGHT), static_cast<IntParameter*>(&LATERAL_RANGE)})
         lf_resetSetting(*setting);
     DESTINATION.current = "";
+    g_userMaxLive = MAX_LIVE.current.load();
     RANDOM.current = false;
     MainWindow::maxParkCount = 0;
     MainWindow::maxParkPercent = 0;

@@ -342,3 +342,18 @@ TEST(Dbase, PrefixedNumbers)
                   row.warning);
     }
 }
+
+// The publisher expressions are built once per change of the groups; the answers stay those of the
+// expression test.
+TEST(PublisherLookup, AnswersFollowTheGroupsAfterEveryChange)
+{
+    g_publisherGroups = {{"Alpha", "alpha-works"}, {"Beta", "b.t[a]"}};
+    EXPECT_EQ(gf_publisherOf("my-ALPHA-WORKS-egll"), "Alpha");
+    EXPECT_EQ(gf_publisherOf("bxta"), "Beta") << "an expression member";
+    EXPECT_EQ(gf_publisherOf("line\nALPHA-works"), "unknown") << "\".\" does not pass a line end, as before";
+    EXPECT_EQ(gf_publisherOf("alpha-works\nline"), "Alpha") << "the plain text test";
+    g_publisherGroups = {{"Gamma", "alpha"}};
+    EXPECT_EQ(gf_publisherOf("my-alpha-works"), "Gamma") << "new groups give new answers";
+    g_publisherGroups.clear();
+    EXPECT_EQ(gf_publisherOf("my-alpha-works"), "unknown");
+}

@@ -11,6 +11,7 @@
 
 #include "airportdata/apfData.h"
 #include "airportdata/parkAirport.h"
+#include "airportdata/standUse.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
 #include "core/status.h"
@@ -346,6 +347,15 @@ TEST_F(PaintTest, CountersRepaintOnlyThePanelThatChanged)
     lf_storeReservedStand("E7");
     EXPECT_EQ(invalidated, std::vector<Rect>{g_parkingPanel}) << "the stand shown repaints once";
     EXPECT_EQ(gf_reservedStandShown(), "E7");
+
+    // The run's once-a-second recount: the reserved stand of static parking is copied for the panel.
+    g_reservedStand = "F3";
+    invalidated.clear();
+    gf_updateCounters();
+    EXPECT_EQ(gf_reservedStandShown(), "F3");
+    EXPECT_EQ(MainWindow::parkedStaticCount.load(), 0) << "no static aircraft in the simulator";
+    EXPECT_EQ(MainWindow::liveCount.load(), 8);
+    g_reservedStand.clear();
     gf_setInvalidateHook(nullptr);
 }
 

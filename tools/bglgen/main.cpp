@@ -1,0 +1,68 @@
+// corvane-bglgen: scenery files and trees for trying the airports scan.
+//   corvane-bglgen tree FOLDER [FILES [PARKINGS]]   a packages folder (Community, Official) of FILES files
+//   corvane-bglgen file PATH ICAO [PARKINGS]        one scenery file with one airport
+//   corvane-bglgen seeds FOLDER                     the fuzz target's seeds
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "bglGen.h"
+
+namespace {
+
+int lf_usage()
+{
+    std::cerr << "usage: corvane-bglgen tree FOLDER [FILES [PARKINGS]]\n"
+                 "       corvane-bglgen file PATH ICAO [PARKINGS]\n"
+                 "       corvane-bglgen seeds FOLDER\n";
+    return 2;
+}
+
+// A count argument: digits only, 0..1000000.
+bool lf_count(const char* text, int& value)
+{
+    const std::string s = text;
+    if (s.empty() || s.size() > 7 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoi(s);
+    return value <= 1000000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return lf_usage();
+    const std::string command = argv[1];
+    try {
+        if (command == "tree" && argc <= 5) {
+            bglgen::TreeOptions options;
+            if (argc > 3 && !lf_count(argv[3], options.files)) return lf_usage();
+            if (argc > 4 && !lf_count(argv[4], options.parkings)) return lf_usage();
+            const auto files = bglgen::writeSceneryTree(argv[2], options);
+            int scanned = 0;
+            for (const auto& f : files) scanned += f.scanned ? 1 : 0;
+            std::cout << files.size() << " scenery files written below " << argv[2] << ", " << scanned
+                      << " with an airport the scan reads\n";
+            return 0;
+        }
+        if (command == "file" && (argc == 4 || argc == 5)) {
+            int parkings = 20;
+            if (argc == 5 && !lf_count(argv[4], parkings)) return lf_usage();
+            const std::string icao = argv[3];
+            if (icao.size() != 4) return lf_usage();
+            bglgen::File file;
+            file.airports.push_back(bglgen::sampleAirport(icao, 51.47, -0.46, parkings, 1));
+            bglgen::writeBglFile(argv[2], file);
+            return 0;
+        }
+        if (command == "seeds" && argc == 3) {
+            bglgen::writeFuzzSeeds(argv[2]);
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "corvane-bglgen: " << error.what() << "\n";
+        return 1;
+    }
+    return lf_usage();
+}
