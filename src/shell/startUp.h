@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "simlink/simClient.h"  // g_simClientThread
+
 // The AIG registration codes file that the start-up fetches and reads.
 inline const std::filesystem::path g_aigRegcodesFileName{"AIG-regcodes.xml"};
 
