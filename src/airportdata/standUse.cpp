@@ -65,3 +65,9 @@ void gf_hookResetStaticParking()
     if (g_standUseHooks.resetStaticParking)
         g_standUseHooks.resetStaticParking();
 }
+
+void gf_hookCountLearnedUpdate()
+{
+    if (g_standUseHooks.countLearnedUpdate)
+        g_standUseHooks.countLearnedUpdate();
+}

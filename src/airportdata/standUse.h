@@ -74,6 +74,9 @@ struct StandUseHooks {
     std::function<void(WeekSlot slot, StandAircraft& aircraft)> searchForCoupledCs;
     // Static parking's half of the live-traffic reset.
     std::function<void()> resetStaticParking;
+    // A change of the loaded airport's learned data made outside stand learning (a stand became a
+    // cargo stand): one more update to save, shown on the main window.
+    std::function<void()> countLearnedUpdate;
 };
 
 extern StandUseHooks g_standUseHooks;
@@ -86,3 +89,4 @@ bool gf_hookAddRealOption(int32_t standNumber, const StandAircraft& aircraft, bo
 void gf_hookLearnSoftOption(const StandAircraft& aircraft);
 void gf_hookSearchForCoupledCs(WeekSlot slot, StandAircraft& aircraft);
 void gf_hookResetStaticParking();
+void gf_hookCountLearnedUpdate();

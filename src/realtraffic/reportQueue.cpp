@@ -101,6 +101,11 @@ bool gf_handOverReport(FlightRecord& record) {
     return true;
 }
 
+void gf_setAcceptReports(bool accept) {
+    std::lock_guard lock(g_reportQueueMutex);
+    g_acceptReports = accept;
+}
+
 uint64_t gf_droppedReportCount() {
     std::lock_guard lock(g_reportQueueMutex);
     return s_dropped;

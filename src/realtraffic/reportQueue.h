@@ -93,5 +93,8 @@ inline constexpr int32_t g_handOverSteps = 3000;
 // the queue is full. Returns whether the report was queued.
 bool gf_handOverReport(FlightRecord& record);
 
+// Under the mutex: from now on the reader queues reports (true) or drops them (false).
+void gf_setAcceptReports(bool accept);
+
 // Reports dropped because the queue was full, since the program started.
 uint64_t gf_droppedReportCount();

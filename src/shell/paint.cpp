@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 
+#include "airportdata/airportScan.h"
 #include "airportdata/apfData.h"
 #include "airportdata/parkAirport.h"
 #include "core/exceptions.h"
@@ -38,8 +39,6 @@ constexpr int32_t g_adjustmentPeriodMinutes = 20;
 
 // Static parking is calculating or adjusting (its controls are disabled meanwhile).
 bool lf_staticParkingBusy() { return false; }
-// Airport files the last airports scan put into the off-line learning folder.
-int32_t lf_offlineLearningCount() { return 0; }
 
 void lf_drawText(int32_t x, int32_t y, const std::string& text, Colour colour)
 {
@@ -128,7 +127,7 @@ void lf_paintOptionLabels()
     lf_drawText(343, LIG_AUTOMATIC.rowY, "Prioritize", g_black);
     lf_drawOptionText(450, SUPPRESS_STUB.rowY, "STUB", on(SUPPRESS_STUB));
     lf_drawText(25, SCAN_AIRPORTS.rowY, "Scan for addon airports", highlighted(on(SCAN_AIRPORTS)));
-    if (const int32_t offline = lf_offlineLearningCount(); offline > 0)
+    if (const int32_t offline = g_offlineLearningCount.load(); offline > 0)
         lf_drawText(217, SCAN_AIRPORTS.rowY,
                     qel::format("{} airport{} in {} folder", offline, offline == 1 ? "" : "s",
                                 msfs2020 ? "TBLO" : "TBLO2024"),

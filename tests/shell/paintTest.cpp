@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "airportdata/airportScan.h"
 #include "airportdata/apfData.h"
 #include "airportdata/parkAirport.h"
 #include "airportdata/standUse.h"
+#include "core/format.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
 #include "core/status.h"
@@ -314,6 +316,35 @@ TEST_F(PaintTest, HeaderAndLabelsForMissingCounts)
         MainWindow::nextAdjustmentMinutes = row.minutes;
         EXPECT_EQ(drawnStartingWith(paint(), "(next in"), row.shown);
     }
+}
+
+TEST_F(PaintTest, OfflineLearningLabelNamesTheFolderOfTheSimulator)
+{
+    struct Case {
+        int32_t count;
+        bool msfs2020;
+        const char* label;   // null: no label
+    } cases[] = {
+        {0, true, nullptr},
+        {1, true, "1 airport in TBLO folder"},
+        {3, true, "3 airports in TBLO folder"},
+        {3, false, "3 airports in TBLO2024 folder"},
+    };
+    const bool msfs2020 = MSFS_2020.current.load();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.count);
+        g_offlineLearningCount = row.count;
+        MSFS_2020.current = row.msfs2020;
+        const std::vector<Record> records = paint();
+        EXPECT_EQ(drawnStartingWith(records, qel::format("{} airport", row.count)), row.label != nullptr);
+        if (row.label == nullptr) continue;
+        const std::optional<Record> label = textRecord(records, row.label);
+        ASSERT_TRUE(label.has_value());
+        EXPECT_EQ(label->at, (Point{217, SCAN_AIRPORTS.rowY}));
+        EXPECT_EQ(label->colour, yellow);
+    }
+    g_offlineLearningCount = 0;
+    MSFS_2020.current = msfs2020;
 }
 
 TEST_F(PaintTest, CountersRepaintOnlyThePanelThatChanged)

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "airportdata/stands.h"
+#include "core/mainWindow.h"
+#include "core/settings.h"
+#include "liveai/aiAircraft.h"
+#include "liveai/aiCycle.h"
+#include "liveai/creation.h"
+#include "liveai/liveTestSupport.h"
+#include "simlink/ids.h"
+#include "simlink/simClient.h"
+
+namespace {
+using AiAircraftTest = LiveTest;
+
+TEST_F(AiAircraftTest, FlapsAndThrottleOnlyOnChange) {
+    LiveAircraft& live = gf_addTestLive(20001, "KLM1", g_simReady);
+    live.setFlaps(0);   // index 4 at construction differs
+    live.setFlaps(0);
+    live.setThrottle(5);  // stores "none", sends nothing
+    live.setThrottle(5);
+    live.setThrottle(4);
+    live.setThrottle(4);
+    const auto flaps = gf_queuedEvents(EVT_FLAPS_SET);
+    const auto throttle = gf_queuedEvents(EVT_THROTTLE_SET);
+    ASSERT_EQ(flaps.size(), 1u);
+    EXPECT_EQ(flaps[0].data, 0u);
+    ASSERT_EQ(throttle.size(), 1u);
+    EXPECT_EQ(throttle[0].data, 16383u);
+}
+
+TEST_F(AiAircraftTest, RotorcraftGetsOnlyThrottle) {
+    LiveAircraft& live = gf_addTestLive(20001, "HELI1", g_simReady);
+    live.category = g_catRotorcraft;
+    live.setSpoilers(true);
+    live.setFlaps(1);
+    live.setGear(true);
+    live.setThrottle(2);
+    const auto events = gf_queuedEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].eventId, EVT_THROTTLE_SET);
+    EXPECT_EQ(events[0].data, 8191u);
+}
+
+TEST_F(AiAircraftTest, NoEventForTheUsersObjectOrBelow) {
+    g_userObjectId = 7;
+    LiveAircraft& live = gf_addTestLive(20001, "KLM1", g_simReady);
+    live.objectId = 7;
+    live.setGear(true);
+    live.setFlaps(1);
+    live.setLights(AiLights{1, 1, 1, 1, 1, 1, 1});
+    live.shutDownAtStand();
+    EXPECT_TRUE(gf_queuedEvents().empty());
+}
+
+TEST_F(AiAircraftTest, ParkedLightsCabinByCargoStand) {
+    RANDOM.current = false;
+    AiAircraft parked(AircraftInfo{}, 1, 52.0, 4.0, 0.0, false);
+    parked.objectId = 200;
+    parked.shutDownAtStand();
+    parked.cargoStand = true;
+    parked.shutDownAtStand();
+    const auto cabins = gf_queuedEvents(EVT_CABIN_LIGHTS_SET);
+    ASSERT_EQ(cabins.size(), 2u);
+    EXPECT_EQ(cabins[0].data, 1u);  // RANDOM off: always lit
+    EXPECT_EQ(cabins[1].data, 0u);  // a cargo stand stays dark
+    EXPECT_EQ(gf_queuedEvents(EVT_ENGINE_AUTO_SHUTDOWN).size(), 2u);
+}
+
+struct RemovalRow {
+    const char* name;
+    int32_t simState;
+    uint32_t objectId;
+    bool queuedRequest;
+    int32_t stateAfter;
+    bool pendingAfter;
+    std::size_t removals;
+};
+
+TEST_F(AiAircraftTest, RemovalByState) {
+    const RemovalRow rows[] = {
+        {"waiting is only marked", g_simWaiting, 0, false, g_simWaiting, true, 0},
+        {"queued request is withdrawn", g_simQueued, 0, true, g_simRemoving, true, 0},
+        {"sent but unknown waits for its object", g_simQueued, 0, false, g_simRemoving, false, 0},
+        {"in the simulator", g_simReady, 150, false, g_simRemoving, false, 1},
+        {"being re-created only turns final", g_simRecreate, 150, false, g_simRemoving, false, 0},
+        {"already removing does nothing", g_simRemoving, 150, false, g_simRemoving, false, 0},
+    };
+    for (const RemovalRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        gf_resetLiveTestState();
+        Stand& stand = gf_addTestStand("A1", 52.0, 4.0);
+        stand.occupied = true;
+        LiveAircraft& live = gf_addTestLive(20001, "KLM1", row.simState);
+        live.objectId = row.objectId;
+        live.standId = stand.number;
+        if (row.queuedRequest) g_liveCreateQueue.push_back(gf_liveCreateRequest(live));
+        gf_removeAiAircraft(live);
+        EXPECT_EQ(live.simState, row.stateAfter);
+        EXPECT_EQ(live.removePending, row.pendingAfter);
+        EXPECT_EQ(g_pendingRemovals.size(), row.removals);
+        EXPECT_TRUE(g_liveCreateQueue.empty());
+        // A waiting aircraft holds nothing yet; one already being removed freed its stand before.
+        EXPECT_EQ(g_stands[0].occupied, row.simState == g_simWaiting || row.simState == g_simRemoving);
+    }
+}
+
+TEST_F(AiAircraftTest, RemovalWithdrawsADecidedHexid) {
+    LiveAircraft& live = gf_addTestLive(20001, "KLM1", g_simQueued);
+    g_createIds = {20001};
+    gf_removeAiAircraft(live);
+    EXPECT_TRUE(g_createIds.empty());
+    EXPECT_TRUE(live.removePending);
+    lf_updateAiAircraft();
+    EXPECT_TRUE(g_liveAircraft.empty());
+}
+
+TEST_F(AiAircraftTest, StandStaysOccupiedWhileAnotherLiveHoldsIt) {
+    Stand& stand = gf_addTestStand("A1", 52.0, 4.0);
+    stand.occupied = true;
+    gf_addTestLive(20001, "KLM1", g_simReady).standId = 1;
+    gf_addTestLive(20002, "KLM2", g_simReady).standId = 1;
+    gf_removeAiAircraft(g_liveAircraft[0]);
+    EXPECT_TRUE(g_stands[0].occupied);
+    gf_removeAiAircraft(g_liveAircraft[1]);
+    EXPECT_FALSE(g_stands[0].occupied);
+}
+
+TEST_F(AiAircraftTest, RemovingTheSelectedAircraftClearsTheSelection) {
+    LiveAircraft& selected = gf_addTestLive(20001, "KLM1", g_simReady);
+    LiveAircraft& other = gf_addTestLive(20002, "KLM2", g_simReady);
+    g_selectedObjectId = selected.objectId;
+    CALLSIGN_2_OBJECTID.current = std::string("KLM1");
+    gf_removeAiAircraft(other);
+    EXPECT_EQ(g_selectedObjectId.load(), selected.objectId);
+    gf_removeAiAircraft(selected);
+    EXPECT_EQ(g_selectedObjectId.load(), 0u);
+    EXPECT_TRUE(CALLSIGN_2_OBJECTID.current.empty());
+}
+
+TEST_F(AiAircraftTest, CancelStaticCreationDropsEveryRequestOfTheCallsign) {
+    for (uint32_t hexid : {1u, 2u, 3u}) {
+        AircraftInfo info;
+        info.hexid = hexid;
+        info.callsign = hexid == 3 ? "OTHER*" : "KLM1*";
+        g_staticParkedAircraft.emplace_back(std::move(info), 1, 52.0, 4.0, 0.0, false).simState = g_simQueued;
+        AiCreateRequest request;
+        request.callsign = hexid == 3 ? "OTHER*" : "KLM1*";
+        request.hexid = static_cast<int>(hexid);
+        g_staticCreateQueue.push_back(request);
+    }
+    EXPECT_TRUE(gf_cancelStaticCreation("KLM1*"));
+    ASSERT_EQ(g_staticCreateQueue.size(), 1u);
+    EXPECT_EQ(g_staticCreateQueue[0].callsign, "OTHER*");
+    ASSERT_EQ(g_staticParkedAircraft.size(), 1u);
+    EXPECT_EQ(g_staticParkedAircraft[0].hexid, 3u);
+    EXPECT_FALSE(gf_cancelStaticCreation("KLM1*"));
+}
+}  // namespace
