@@ -17,7 +17,7 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${CORVANE_FUZZ_BUILD:-$source_dir/build-fuzz-clang}
-all="traffic weather versionReply parameters encodedLines airportFile learnedAirportFile liveriesScanned regcodeFile aigRegcodes zip dbase fixes airportList userCfg"
+all="traffic weather versionReply parameters encodedLines airportFile learnedAirportFile liveriesScanned regcodeFile aigRegcodes zip dbase fixes airportList userCfg aircraftCfg"
 targets=${*:-$all}
 
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
