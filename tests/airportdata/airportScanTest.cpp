@@ -394,3 +394,21 @@ TEST(AirportScanFilters, FoldersAndExtensions)
     EXPECT_FALSE(lf_isBglExtension(".Bgl"));
     EXPECT_FALSE(lf_isBglExtension(".bglx"));
 }
+
+// Folder links are followed; one that leads back up the tree ends at the path length limit instead
+// of walking for ever, and what it reaches is read under each of its names.
+TEST_F(AirportScanTest, FolderLinkLoopEndsAtThePathLimit)
+{
+    bglgen::File file;
+    file.airports.push_back(lf_heathrow());
+    bglgen::writeBglFile("tree/pkg/EGLL.bgl", file);
+    fs::create_directory_symlink("..", "tree/pkg/up");
+    lf_scanAirportFolder("tree");
+    EXPECT_EQ(g_runningWorkers.load(), 0);
+    EXPECT_TRUE(fs::exists("airports/my_thirdparty/EGLL.xml"));
+    size_t reads = 0;
+    for (const std::string& line : g_scanLog)
+        if (line.starts_with("\nTry find publisher in: ")) ++reads;
+    EXPECT_GT(reads, 1u);
+    EXPECT_LT(reads, 200u);
+}
