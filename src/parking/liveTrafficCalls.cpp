@@ -6,6 +6,7 @@
 #include "liveai/collisions.h"
 #include "liveai/creation.h"
 #include "liveai/liveAircraft.h"
+#include "liveai/parkedLimits.h"
 #include "liveai/staticParked.h"
 
 namespace {
@@ -63,7 +64,10 @@ int32_t lf_countStaticInSimulator(int64_t& sumHalfHours, WeekSlot now, bool addT
     return count;
 }
 
-void lf_showLiveParkedAverage() {}
+void lf_showLiveParkedAverage()
+{
+    gf_showLiveParkedAverage(true);
+}
 
 void lf_removeParkedAtAirport()
 {
@@ -107,6 +111,7 @@ void lf_enforceMaxLive()
 
 std::vector<LiveParkedView> lf_reviewLiveParked()
 {
+    gf_reviewLiveParked();
     std::vector<LiveParkedView> list;
     list.reserve(g_liveParkedList.size());
     for (const LiveParkedEntry& entry : g_liveParkedList)
@@ -114,7 +119,10 @@ std::vector<LiveParkedView> lf_reviewLiveParked()
     return list;
 }
 
-void lf_removeLongestParkedLive(int32_t /*count*/) {}
+void lf_removeLongestParkedLive(int32_t count)
+{
+    gf_removeLongestParkedLive(count);
+}
 
 void lf_removeLiveOnStand(int32_t standNumber)
 {
