@@ -19,6 +19,9 @@
 #include "liveai/simNotifications.h"
 #include "realtraffic/reportQueue.h"
 #include "simlink/ids.h"
+#include "core/geodesy.h"
+#include "simlink/hooks.h"
+#include "liveai/staticParked.h"
 #include "realtraffic/trafficReader.h"
 #include <cstdio>
 
@@ -110,6 +113,119 @@ TEST_F(Scenarios, Airborne) {
     ASSERT_TRUE(removed) << "the spent track removes the aircraft";
     EXPECT_TRUE(planGoneAt);
     EXPECT_TRUE(g_liveAircraft.empty());
+}
+
+
+// Stands of the parked scenarios: the generator's stands and the park airport's, at the same places.
+constexpr const char* kStands =
+    "stand G3 52.3060 4.7730 120\n"
+    "stand G4 52.3048 4.7750 120\n"
+    "stand R1 52.3036 4.7770 120\n"
+    "stand U1 52.3024 4.7790 120\n";
+
+void parkAtEham() {
+    gf_setParkAirport("EHAM", "AMS", 52.308601, 4.76389, -11);
+    gf_addTestStand("G3", 52.3060, 4.7730, 120);
+    gf_addTestStand("G4", 52.3048, 4.7750, 120);
+    gf_addTestStand("R1", 52.3036, 4.7770, 120);
+    gf_addTestStand("U1", 52.3024, 4.7790, 120);
+    // Static parking's stand choice, faked: the nearest free stand within the radius.
+    g_standUseHooks.nearestFreeStand = [](double lat, double lon, const StandAircraft&, double radiusNm, bool) {
+        int32_t best = 0;
+        double bestNm = radiusNm;
+        for (const Stand& stand : g_stands) {
+            const double d = gf_distanceNm({lat, lon}, {stand.latitude, stand.longitude});
+            if (!stand.occupied && d <= bestNm) best = stand.number, bestNm = d;
+        }
+        return best;
+    };
+}
+
+StaticParkedEntry planEntry(int32_t stand, const std::string& callsign) {
+    StaticParkedEntry entry;
+    entry.airline = "KLM";
+    entry.type = "B738";
+    entry.standNumber = stand;
+    entry.csPrefix = callsign;
+    entry.staysNext = true;
+    return entry;
+}
+
+bool createdWithCallsign(const std::vector<simc::TraceEntry>& trace, const std::string& callsign) {
+    return std::any_of(trace.begin(), trace.end(), [&](const simc::TraceEntry& e) {
+        return e.kind == "created" && e.text.ends_with(" | " + callsign);
+    });
+}
+
+TEST_F(Scenarios, Parked) {
+    HarnessScenario s;
+    s.name = "parked";
+    s.flights = std::string(kAirport) + "runway 18R 52.3628 4.7117 183 3800\n" + kStands +
+                "departure KLM1 B738 PH-BXA 4840001 at=0 stand=G3 runway=18R to=LFPG\n"
+                "departure KLM2 B738 PH-BXB 4840002 at=0 stand=G4 runway=18R to=LFPG\n"
+                "departure KLM3 B738 PH-BXC 4840003 at=0 stand=R1 runway=18R to=LFPG\n"
+                "departure KLM4 B738 PH-BXD 4840004 at=0 stand=U1 runway=18R to=LFPG\n";
+    s.liveries = kLiveries;
+    s.userLatitude = 52.3000;  // beside the apron, 0.3 nm from the nearest stand
+    s.userLongitude = 4.7800;
+    s.steps = 3400;
+    s.setUp = [] {
+        parkAtEham();
+        COLLISION_USER_GND.current = false;
+        g_reservedStand = "R1";
+        g_simLinkHooks.userStand = [](double, double) { return std::string("U1"); };
+        g_staticParkedList = {planEntry(1, "KLM900")};
+    };
+    uint32_t staticAtG3 = 0;
+    uint32_t klm1Object = 0;
+    s.atStep = [&](int step) {
+        if (const LiveAircraft* klm1 = gf_findLive(4840001); klm1 && klm1->objectId != 0) klm1Object = klm1->objectId;
+        if (step == 2000) {
+            ASSERT_EQ(g_staticParkedAircraft.size(), 1u);
+            EXPECT_EQ(g_staticParkedAircraft[0].callsign, "KLM900*");
+            EXPECT_EQ(g_staticParkedAircraft[0].simState, g_simReady);
+            staticAtG3 = g_staticParkedAircraft[0].objectId;
+        }
+        if (step == 2899) {
+            // A static on G4 whose creation is still queued when the live flight there is decided.
+            g_staticParkedList = {planEntry(2, "KLM901")};
+            gf_createNextStaticParked();
+            ASSERT_EQ(g_staticCreateQueue.size(), 1u);
+        }
+        if (step == 2901) {
+            const LiveAircraft* klm1 = gf_findLive(4840001);
+            const LiveAircraft* klm2 = gf_findLive(4840002);
+            ASSERT_TRUE(klm1 && klm2);
+            EXPECT_EQ(klm1->phase, g_phaseParked);
+            EXPECT_EQ(klm1->standId, 1);
+            EXPECT_EQ(klm2->standId, 2);
+            EXPECT_TRUE(g_stands[0].occupied && g_stands[1].occupied);
+            EXPECT_FALSE(g_stands[2].occupied || g_stands[3].occupied);
+            EXPECT_FALSE(gf_findLive(4840003));  // the reserved stand
+            EXPECT_FALSE(gf_findLive(4840004));  // the user's stand
+            EXPECT_TRUE(g_staticCreateQueue.empty());
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    const auto trace = this->trace();
+    ASSERT_NE(staticAtG3, 0u);
+    const auto removedStatic = std::find_if(trace.begin(), trace.end(), [&](const simc::TraceEntry& e) {
+        return e.kind == "removed" && e.object == staticAtG3;
+    });
+    EXPECT_NE(removedStatic, trace.end());
+    EXPECT_FALSE(createdWithCallsign(trace, "KLM901*"));
+    EXPECT_FALSE(createdWithCallsign(trace, "KLM3"));
+    EXPECT_FALSE(createdWithCallsign(trace, "KLM4"));
+    ASSERT_TRUE(createdWithCallsign(trace, "KLM1"));
+    ASSERT_NE(klm1Object, 0u);
+    // Parked configuration when made ready: engines off, no engine start.
+    const auto has = [&](const char* name) {
+        return std::any_of(trace.begin(), trace.end(), [&](const simc::TraceEntry& e) {
+            return e.kind == "event" && e.object == klm1Object && e.text == name;
+        });
+    };
+    EXPECT_TRUE(has("ENGINE_AUTO_SHUTDOWN"));
+    EXPECT_FALSE(has("ENGINE_AUTO_START"));
 }
 
 }  // namespace
