@@ -228,4 +228,61 @@ TEST_F(Scenarios, Parked) {
     EXPECT_FALSE(has("ENGINE_AUTO_START"));
 }
 
+
+// "overflight <callsign> <type> <reg> <hexid> at=<s> ..." from a start point toward a heading.
+std::string overflight(const std::string& callsign, const std::string& type, uint32_t hexid, double at, LatLon from,
+                       double headingDeg, double altitude, double gs, double duration) {
+    return qel::format("overflight {} {} {} {} at={} lat={:.6f} lon={:.6f} heading={:.4f} alt={} gs={} duration={}\n",
+                       callsign, type, "PH-" + callsign.substr(callsign.size() - 3), hexid, at, from.latitude,
+                       from.longitude, headingDeg, altitude, gs, duration);
+}
+
+constexpr LatLon kUser{52.5, 4.5};
+constexpr double kFeetPerNm = 6076.11549;
+
+TEST_F(Scenarios, Collision) {
+    // One flight straight at the user, one whose line passes 701 ft north of it; both at the user's level.
+    const LatLon headOnStart = gf_destinationPoint(kUser, 270 * g_degToRad, 8 * kFeetPerNm);
+    const LatLon abeam = gf_destinationPoint(kUser, 0.0, 701.0);
+    const LatLon passStart = gf_destinationPoint(abeam, 270 * g_degToRad, 6.5 * kFeetPerNm);
+    HarnessScenario s;
+    s.name = "collision";
+    s.flights = std::string(kAirport) +
+                overflight("KLM101", "B738", 4840101, 0, headOnStart, gf_initialBearing(headOnStart, kUser) * g_radToDeg,
+                           5900, 480, 80) +
+                overflight("KLM102", "B738", 4840102, 0, passStart, gf_initialBearing(passStart, abeam) * g_radToDeg,
+                           5900, 480, 80);
+    s.liveries = kLiveries;
+    s.userLatitude = kUser.latitude;
+    s.userLongitude = kUser.longitude;
+    s.userAirborne = true;
+    s.userAltitudeFt = 5000;
+    s.steps = 7400;
+    s.setUp = [] { COLLISION_USER_AIR.current = true; };
+    std::optional<int> within4nm;
+    std::optional<int> removedAt;
+    bool passingSeen = false;
+    s.atStep = [&](int step) {
+        if (const LiveAircraft* live = gf_findLive(4840101)) {
+            if (!within4nm && live->objectId != 0 &&
+                gf_distanceNm(kUser, {live->position.latitude, live->position.longitude}) <= 4.0)
+                within4nm = step;
+            if (!removedAt && live->simState == g_simRemoving) removedAt = step;
+        }
+        if (const LiveAircraft* live = gf_findLive(4840102); live && live->simState == g_simReady &&
+                                                            gf_distanceNm(kUser, {live->position.latitude, live->position.longitude}) < 1.0)
+            passingSeen = true;
+    };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    ASSERT_TRUE(within4nm);
+    ASSERT_TRUE(removedAt);
+    const auto removed = traceOf("removed");
+    ASSERT_FALSE(removed.empty());
+    EXPECT_LE(stepOfFrame(removed.front().frame) - *within4nm, 110);
+    EXPECT_TRUE(passingSeen);
+    const LiveAircraft* passing = gf_findLive(4840102);
+    ASSERT_TRUE(passing);
+    EXPECT_EQ(passing->simState, g_simReady);
+}
+
 }  // namespace
