@@ -285,4 +285,97 @@ TEST_F(Scenarios, Collision) {
     EXPECT_EQ(passing->simState, g_simReady);
 }
 
+
+std::size_t ourObjects(const simc::Simulator& sim) {
+    std::size_t n = 0;
+    for (const simc::SimObject& o : sim.aiObjects()) n += o.atcId.starts_with("KLM") ? 1 : 0;
+    return n;
+}
+
+TEST_F(Scenarios, LiveLimit) {
+    // Slow flights circling nowhere: each stays at about its distance from the user while it flies.
+    const auto at = [](double nm) { return gf_destinationPoint(kUser, 0.0, nm * kFeetPerNm); };
+    HarnessScenario s;
+    s.name = "live-limit";
+    s.flights = std::string(kAirport) + overflight("KLM201", "B738", 4840201, 0, at(10), 90, 12000, 120, 60) +
+                overflight("KLM202", "B738", 4840202, 0, at(20), 90, 12000, 120, 60) +
+                // Nearer than the farthest by far more than 0.1 nm: the farthest gives way.
+                overflight("KLM203", "B738", 4840203, 5, at(15), 90, 12000, 120, 60) +
+                // As far as the farthest left (not 0.1 nm nearer): dropped.
+                overflight("KLM204", "B738", 4840204, 10, at(15.02), 90, 12000, 120, 60);
+    s.liveries = kLiveries;
+    s.userLatitude = kUser.latitude;
+    s.userLongitude = kUser.longitude;
+    s.steps = 4400;
+    s.setUp = [] { MAX_LIVE.current = 2; };
+    std::size_t most = 0;
+    s.atStep = [&](int) { most = std::max(most, ourObjects(*m_sim)); };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    const auto trace = this->trace();
+    EXPECT_TRUE(createdWithCallsign(trace, "KLM201"));
+    EXPECT_TRUE(createdWithCallsign(trace, "KLM202"));
+    EXPECT_TRUE(createdWithCallsign(trace, "KLM203"));
+    EXPECT_FALSE(createdWithCallsign(trace, "KLM204"));
+    const auto removed = traceOf("removed");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].text, "KLM202");
+    EXPECT_LE(most, 2u);
+}
+
+TEST_F(Scenarios, LiveLimitWithSixDueAtOnce) {
+    HarnessScenario s;
+    s.name = "live-limit-six";
+    for (int i = 0; i < 6; ++i)
+        s.flights += overflight(qel::format("KLM30{}", i), "B738", 4840300 + i, 0,
+                                gf_destinationPoint(kUser, i * 1.0, (8 + i) * kFeetPerNm), 90, 12000, 200, 40);
+    s.flights = std::string(kAirport) + s.flights;
+    s.liveries = kLiveries;
+    s.userLatitude = kUser.latitude;
+    s.userLongitude = kUser.longitude;
+    s.steps = 3600;
+    s.setUp = [] { MAX_LIVE.current = 3; };
+    std::size_t most = 0;
+    s.atStep = [&](int) { most = std::max(most, ourObjects(*m_sim)); };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    EXPECT_EQ(traceOf("created").size(), 3u);
+    EXPECT_EQ(most, 3u);
+}
+
+TEST_F(Scenarios, CreationFailure) {
+    HarnessScenario s;
+    s.name = "creation-failure";
+    s.flights = std::string(kAirport) + "runway 18R 52.3628 4.7117 183 3800\n" + kStands +
+                "departure DLH1 A320 D-AIAA 4840401 at=0 stand=G3 runway=18R to=EDDF\n"
+                "departure DLH2 A320 D-AIAB 4840402 at=40 stand=G4 runway=18R to=EDDF\n";
+    s.liveries = {{"DLH", "A320", "Airbus A320 Lufthansa (not installed)", false}};
+    s.userLatitude = 52.3000;
+    s.userLongitude = 4.7800;
+    s.steps = 7200;
+    s.setUp = [] {
+        parkAtEham();
+        COLLISION_USER_GND.current = false;
+    };
+    bool standTaken = false;
+    bool recordGone = false;
+    s.atStep = [&](int) {
+        standTaken = standTaken || g_stands[0].occupied;
+        if (!g_uncreatableTitles.empty() && !recordGone) {
+            // A later report of the flight may make a new waiting record; the failed one is gone.
+            const LiveAircraft* again = gf_findLive(4840401);
+            recordGone = again == nullptr || (again->simState == g_simWaiting && again->standId == 0);
+            EXPECT_FALSE(g_stands[0].occupied);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    EXPECT_TRUE(standTaken);
+    EXPECT_TRUE(recordGone);
+    ASSERT_EQ(g_uncreatableTitles.size(), 1u);
+    EXPECT_EQ(gf_displayText(MainWindow::statusText),
+              "DLH1 \"Airbus A320 Lufthansa (not installed)\" could not be created by your Sim!");
+    // The title is never asked for again: the second flight finds no livery.
+    EXPECT_EQ(traceOf("createFailed").size(), 1u);
+    EXPECT_TRUE(g_unmatchedAircraft.contains("DLH A320 D-AIAB"));
+    EXPECT_EQ(gf_creationFailureList(), (std::vector<std::string>{"  A320 DLH"}));
+}
+
 }  // namespace
