@@ -56,3 +56,16 @@ bool gf_rewriteFile(const std::filesystem::path& target, const std::function<voi
 // ".xml" in any case and whose name without it has exactly four characters (an ICAO code), in the
 // order of the folder listing. A missing or unreadable folder gives none.
 std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder);
+
+// Removes the direct entries of a folder, each with one non-recursive remove (a sub-folder that
+// is not empty therefore fails). An entry the system reports as not removed logs
+// "<folder> could not be removed". Any failure (listing, status, removal) is raised as
+// qel::UserErrorException 5 with the system's text. A missing folder, or a path that is no
+// folder, is no error: nothing happens.
+void gf_removeFilesInFolder(const std::filesystem::path& folder);
+
+// Removes a folder with its whole tree: every entry below it is collected first, then removed
+// deepest first (files before the folders that held them), the folder itself last; removing while
+// walking would invalidate the walk. A missing path is no error. Failures raise
+// std::filesystem::filesystem_error ("remove").
+void gf_removeFolderTree(const std::filesystem::path& folder);

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <exception>
-#include <regex>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -144,17 +143,6 @@ bool lf_readCfgLines(const std::filesystem::path& file, const std::string& path,
     return lf_checkFltsimNumbers(lines, path);
 }
 
-// Only word characters reach a model from the IVAO folder name; a model fix could bring others.
-std::string lf_regexLiteral(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
 }  // namespace
 
 void lf_indexDontUseTitles()
@@ -171,6 +159,31 @@ std::string lf_folderText(const std::string& path)
 {
     const size_t last = path.find_last_of(std::string("\\") + static_cast<char>(std::filesystem::path::preferred_separator));
     return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+std::string gf_ivaoTitlePattern(const std::string& model, bool winglet)
+{
+    return model + (winglet ? "W" : "") + R"(\s*(\w\w\w).*$)";
+}
+
+std::string lf_ivaoTitleAirline(std::string_view title, std::string_view model, bool winglet)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto isWord = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    const std::string prefix = std::string(model) + (winglet ? "W" : "");
+    if (title.size() < prefix.size()) return {};
+    for (size_t k = 0; k < prefix.size(); ++k) {
+        if (lower(title[k]) != lower(prefix[k])) return {};
+    }
+    size_t i = prefix.size();
+    while (i < title.size() && isSpace(title[i])) ++i;
+    if (title.size() - i < 3 || !isWord(title[i]) || !isWord(title[i + 1]) || !isWord(title[i + 2])) return {};
+    // '.' of the pattern takes no line end.
+    if (title.find_first_of("\r\n", i + 3) != std::string_view::npos) return {};
+    return std::string(title.substr(i, 3));
 }
 
 bool lf_isIvaoPath(const std::string& path) { return lf_contains(path, "ivao_x-csl") || lf_contains(path, "IVAO_MTL"); }
@@ -271,6 +284,8 @@ std::list<LiveryData> lf_procesFltSimSection(int32_t priority, std::vector<std::
         codes.sort();
         codes.unique();
         for (std::string& code : codes) lf_addAirlineLivery(context, std::move(code));
+        // The per-code rules (a cut fourth letter, the PVT fixes) may change a code's place.
+        context.result.sort();
         return std::move(context.result);
     } catch (const std::exception& e) {
         gf_log(qel::format("exception in lf_procesFltSimSection: {}, file: {}", e.what(), file.string()));
@@ -288,6 +303,10 @@ void lf_addAirlineLivery(SectionContext& context, std::string code)
     if (code.empty() || !gf_isKnownAirline(code)) {
         lf_reportInvalidAirlineCode(code, context.file, context.header);
         return;
+    }
+    // TRA and TRAX, or two codes of the PVT fixes: the section gives the airline once.
+    for (const LiveryData& given : context.result) {
+        if (given.airline == code) return;
     }
     if (code == "ZZZ") context.atcId.clear();
     const bool cargo = lf_contains(context.parkingTypes, "CARGO") && !lf_contains(context.parkingTypes, "GATE");
@@ -376,14 +395,11 @@ LiveryData lf_procesIvaoFltSimSection(int32_t priority, std::vector<std::string>
     }
     if (lf_isDontUseTitle(title)) return {};
 
-    const std::regex pattern(lf_regexLiteral(model) + (winglet ? "W" : "") + R"(\s*(\w\w\w).*$)",
-                             std::regex::ECMAScript | std::regex::icase);
-    std::smatch match;
-    if (!std::regex_match(title, match, pattern)) {
+    std::string airline = lf_ivaoTitleAirline(title, model, winglet);
+    if (airline.empty()) {
         lf_reportIncompleteSection(folder + " " + header + " misses airlinecode in title");
         return {};
     }
-    std::string airline = match[1].str();
     if (lf_isGenericLiveryCode(airline)) airline = "ZZZ";
     if (!gf_isKnownAirline(airline)) {
         lf_reportInvalidAirlineCode(airline, file.string(), header);

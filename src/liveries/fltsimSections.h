@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "liveries/liveryData.h"
@@ -50,6 +51,12 @@ LiveryData lf_procesIvaoFltSimSection(int32_t priority, std::vector<std::string>
 
 // The path text up to its last separator ('\' or the platform's); empty without one.
 std::string lf_folderText(const std::string& path);
+// The airline of an IVAO title: the three word characters after the model (and "W" in the
+// winglet folders) and any blanks at the start of the title; empty when the title does not begin
+// so. A hand-written matcher of the pattern below (ECMAScript, ignoring case, whole title), which
+// a table test holds beside it; a pattern engine would recurse once per character of a long title.
+std::string lf_ivaoTitleAirline(std::string_view title, std::string_view model, bool winglet);
+std::string gf_ivaoTitlePattern(const std::string& model, bool winglet);
 // The aircraft.cfg lies in one of the IVAO packages.
 bool lf_isIvaoPath(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 #include <exception>
 #include <future>
@@ -47,9 +49,93 @@ size_t g_filesRead = 0;
 std::string g_progressText;  // "Scanning [prioritized ]for liveries ... "
 std::chrono::steady_clock::time_point g_lastProgress;
 
-struct PendingTask {
-    std::future<std::list<LiveryData>> result;
-    std::thread thread;
+using TaskResult = std::future<std::list<LiveryData>>;
+
+// One aircraft.cfg waiting for a worker thread, already counted in the throttle.
+struct Job {
+    int32_t priority = 0;
+    fs::path file;
+    std::promise<std::list<LiveryData>> promise;
+    WorkerSlot slot;
+};
+
+// The worker threads of one walk: as many as results may wait, started when the walk starts and
+// ended when it has collected everything (thousands of short-lived threads would cost more than
+// the files they read). A job is counted in before it is queued and counts itself out before it
+// hands its result over, so at most g_maxWorkers jobs run and none is counted once every result
+// is taken; no exception leaves a thread.
+class TaskPool {
+public:
+    explicit TaskPool(size_t threads)
+    {
+        for (size_t i = 0; i < threads; ++i) {
+            try {
+                m_threads.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                if (m_threads.empty()) throw;  // with none the jobs would never run
+                break;                         // fewer threads only make the walk slower
+            }
+        }
+    }
+    ~TaskPool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+    TaskPool(const TaskPool&) = delete;
+    TaskPool& operator=(const TaskPool&) = delete;
+
+    TaskResult submit(int32_t priority, const fs::path& file)
+    {
+        Job job;  // counted in here
+        job.priority = priority;
+        job.file = file;
+        TaskResult result = job.promise.get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+        return result;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty()) return;
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            lf_runJob(job);
+        }
+    }
+
+    static void lf_runJob(Job& job)
+    {
+        try {
+            std::list<LiveryData> records = lf_isIvaoPath(job.file.string())
+                                                ? lf_searchIvaoLiveriesInFile(job.priority, job.file)
+                                                : lf_searchLiveriesinFile(job.priority, job.file);
+            job.slot.release();
+            job.promise.set_value(std::move(records));
+        } catch (...) {
+            job.slot.release();
+            job.promise.set_exception(std::current_exception());
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
 };
 
 bool lf_contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -80,48 +166,18 @@ void lf_showProgress()
     gf_setStatus(g_progressText + qel::format("{} aircraft.cfg files read", g_filesRead), false);
 }
 
-// Counted in before the thread starts; the thread counts itself out before it hands its result
-// over, so that once every result is taken no worker of the walk is counted any more. A start that
-// fails counts the worker out again and leaves no pending entry.
-void lf_startTask(std::deque<PendingTask>& pending, int32_t priority, const fs::path& file)
-{
-    const bool ivao = lf_isIvaoPath(file.string());
-    std::promise<std::list<LiveryData>> promise;
-    std::future<std::list<LiveryData>> future = promise.get_future();
-    WorkerSlot slot;
-    pending.emplace_back();
-    pending.back().result = std::move(future);
-    try {
-        pending.back().thread = std::thread(
-            [priority, file, ivao, promise = std::move(promise), slot = std::move(slot)]() mutable {
-                try {
-                    std::list<LiveryData> records =
-                        ivao ? lf_searchIvaoLiveriesInFile(priority, file) : lf_searchLiveriesinFile(priority, file);
-                    slot.release();
-                    promise.set_value(std::move(records));
-                } catch (...) {
-                    slot.release();
-                    promise.set_exception(std::current_exception());
-                }
-            });
-    } catch (...) {
-        pending.pop_back();
-        throw;
-    }
-}
-
-// Takes one task's records into g_liveries (a lost one is logged) and ends its thread.
-void lf_collect(PendingTask& task, const char* where)
+// Takes one task's records to the end of the folder's list (a lost one is logged) and ends its
+// thread.
+void lf_collect(TaskResult& task, const char* where, std::list<LiveryData>& found)
 {
     try {
-        std::list<LiveryData> records = task.result.get();
-        g_liveries.merge(records);
+        std::list<LiveryData> records = task.get();
+        found.splice(found.end(), records);
     } catch (const std::exception& e) {
         gf_logWarning(qel::format("liveries search aborted, futs {}, {}", where, e.what()));
     } catch (...) {
         gf_logWarning(qel::format("liveries search aborted, futs {}, {}", where, "unknown exception"));
     }
-    if (task.thread.joinable()) task.thread.join();
     ++g_filesRead;
     lf_showProgress();
 }
@@ -141,14 +197,24 @@ std::string lf_simInstallPath()
     return MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
 }
 
+bool lf_scanOrRead(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders);
+
 }  // namespace
 
 size_t gf_aircraftCfgFilesRead() { return g_filesRead; }
 
 void lf_searchAircraftCfgFiles(int32_t priority, const fs::path& folder)
 {
-    std::deque<PendingTask> pending;
+    std::deque<TaskResult> pending;
+    std::list<LiveryData> found;
     const size_t maxPending = static_cast<size_t>(std::max<int32_t>(1, g_maxWorkers.load()));
+    std::optional<TaskPool> pool;
+    try {
+        pool.emplace(maxPending);
+    } catch (const std::exception& e) {
+        gf_logWarning(qel::format("liveries search in folder {} aborted, cause: {}", folder.string(), e.what()));
+        return;
+    }
     try {
         const auto options = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
         for (fs::recursive_directory_iterator it(folder, options), end; it != end; ++it) {
@@ -164,9 +230,9 @@ void lf_searchAircraftCfgFiles(int32_t priority, const fs::path& folder)
                 gf_waitForWorkerSlot();
                 if (g_beforeLiveryTask) g_beforeLiveryTask(entry.path());
                 if (!gf_runGoesOn()) break;
-                lf_startTask(pending, priority, entry.path());
+                pending.push_back(pool->submit(priority, entry.path()));
                 if (pending.size() > maxPending) {
-                    lf_collect(pending.front(), "inner");
+                    lf_collect(pending.front(), "inner", found);
                     pending.pop_front();
                 }
             } catch (const std::exception& e) {
@@ -178,9 +244,13 @@ void lf_searchAircraftCfgFiles(int32_t priority, const fs::path& folder)
                                   folder.string(), e.what()));
     }
     while (!pending.empty()) {
-        lf_collect(pending.front(), "outer");
+        lf_collect(pending.front(), "outer", found);
         pending.pop_front();
     }
+    // Each task's list is in order; a stable sort of them in start order and one merge give what
+    // merging each into g_liveries as it came would give, without walking g_liveries per file.
+    found.sort();
+    g_liveries.merge(found);
 }
 
 void lf_scanLiveryFolder(ScanCounters& counters, const std::string& folder)
@@ -272,6 +342,22 @@ void lf_updateFromDbase(LiveryData& record)
 
 bool gf_scanLiveries(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders)
 {
+    try {
+        return lf_scanOrRead(doScan, automatic, prioritize, std::move(folders));
+    } catch (...) {
+        // A scan that raised is repeated at the next start-up: it must not find this one's titles
+        // claimed or its report lines waiting.
+        g_liveries.clear();
+        lf_clearScanReports();
+        lf_clearDontUseTitleIndex();
+        throw;
+    }
+}
+
+namespace {
+
+bool lf_scanOrRead(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders)
+{
     if (!doScan) {
         lf_readLiveriesScanned();
         lf_processScannedLiveries();
@@ -335,3 +421,5 @@ bool gf_scanLiveries(bool doScan, bool automatic, bool prioritize, std::vector<s
     g_liveries.clear();
     return true;
 }
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "airportdata/apfReader.h"
 #include "core/parameters.h"
+#include "shell/autoRange.h"
 
 std::atomic<int32_t> g_manualLateralRange{40};
 
@@ -27,8 +28,7 @@ void gf_installControlHooks()
     ApfControlHooks hooks;
     hooks.showInControl = lf_showInControl;
     hooks.enableControl = lf_enableControl;
-    // The automatic traffic range comes with the main loop; until then nothing to apply.
-    hooks.autoRange = [] {};
+    hooks.autoRange = gf_autoRange;
     hooks.manualLateralRange = [] { return g_manualLateralRange.load(); };
     hooks.setManualLateralRange = [](int32_t radius) { g_manualLateralRange = radius; };
     gf_setApfControlHooks(std::move(hooks));

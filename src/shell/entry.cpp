@@ -1,5 +1,6 @@
 #include "shell/entry.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,10 @@
 #include "platform/signals.h"
 #include "platform/window.h"
 #include "shell/controlHooks.h"
+#include "shell/embeddedSim.h"
+#include "shell/exitPath.h"
 #include "shell/mainWindowProc.h"
+#include "shell/runHooks.h"
 
 using namespace platform;
 
@@ -49,15 +53,18 @@ void lf_selectBackend()
         gf_log("No display available: the main window is drawn off screen");
 }
 
-// Off screen, the window can be kept as a picture of its last state.
-void lf_writeSnapshot()
-{
-    const char* path = std::getenv("CORVANE_WINDOW_PNG");
-    if (path == nullptr || *path == '\0' || gf_selectedWindowBackend() != WindowBackend::offscreen) return;
-    offscreen::writePng(MainWindow::mainHwnd.load(), path);
-}
+std::atomic<bool> g_snapshotWritten{false};
 
 } // namespace
+
+void gf_writeWindowSnapshot()
+{
+    // Off screen, the window can be kept as a picture: the first one taken stays.
+    const char* path = std::getenv("CORVANE_WINDOW_PNG");
+    if (path == nullptr || *path == '\0' || gf_selectedWindowBackend() != WindowBackend::offscreen) return;
+    if (g_snapshotWritten.exchange(true)) return;
+    offscreen::writePng(MainWindow::mainHwnd.load(), path);
+}
 
 bool initInstance(const char* className)
 {
@@ -98,15 +105,19 @@ int gf_runMainWindow()
     }
     Hwnd window = MainWindow::mainHwnd.load();
     gf_installCloseSignals(window);
-    lf_installExitHandler();
+    gf_installExitPath();
     gf_installControlHooks();
+    gf_installRunHooks();
+    // The simulator of this platform, ready before the first run connects to it.
+    gf_startProgramSimulator();
     if (window != nullptr) postMessage(window, WM_START_RUN, 0, 0);
     const int exitCode = runMessageLoop();
     // The window no longer runs; a start-up thread still at work must not meet the
     // process's teardown.
     for (int waits = 0; g_activeThreads.load() > 0 && waits < g_threadEndWaits; ++waits)
         std::this_thread::sleep_for(g_threadEndWait);
-    lf_writeSnapshot();
+    gf_writeWindowSnapshot();
+    gf_stopProgramSimulator();
     gf_removeCloseSignals();
     return exitCode;
 }

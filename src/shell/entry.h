@@ -14,3 +14,6 @@ int gf_runMainWindow();
 // Waits for the main window object, reads the window position and creates, shows and
 // updates the window.
 bool initInstance(const char* className);
+// Off screen with CORVANE_WINDOW_PNG set: the window as it is now, written once (the first call
+// wins: the close takes it as the exit begins, the end of the program when nothing did). GUI thread.
+void gf_writeWindowSnapshot();

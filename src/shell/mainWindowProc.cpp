@@ -14,6 +14,8 @@
 #include "core/status.h"
 #include "core/timeText.h"
 #include "shell/editFields.h"
+#include "shell/entry.h"
+#include "shell/exitPath.h"
 #include "shell/paint.h"
 #include "shell/startUp.h"
 
@@ -163,17 +165,6 @@ void lf_readWindowPosition()
     }
 }
 
-void lf_installExitHandler()
-{
-    gf_setExitHandler([](ExitReason reason, int /*countdownSeconds*/) {
-        // The run's exit path (stopping the threads of a run) is not there yet: an exit
-        // request ends the program as the exit path would when no restart follows.
-        g_exiting = true;
-        gf_log(qel::format("Exiting: {}", gf_exitReasonName(reason)));
-        postMessage(MainWindow::mainHwnd.load(), WM_END_PROGRAM, 0, 0);
-    });
-}
-
 LResult lf_wndProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
 {
     MainWindow::mainHwnd = window;
@@ -192,7 +183,8 @@ LResult lf_wndProc(Hwnd window, uint32_t message, WParam wParam, LParam lParam)
     }
     case WM_CLOSE:
         gf_setStatus(qel::format("Close window button clicked, closing {} ...", g_productName), false);
-        gf_requestExit(ExitReason::USER_CLOSED_SIM, 0);
+        gf_writeWindowSnapshot();
+        gf_requestClose();
         return 0;
     case WM_COMMAND:
         lf_onCommand(wParam);

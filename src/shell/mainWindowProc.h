@@ -26,7 +26,3 @@ void lf_saveWindowPosition(platform::Hwnd window);
 // Before the window is created: the position from parameters.xml, a bound value counting as
 // unknown (replaced by the default and saved). No log lines for the values read.
 void lf_readWindowPosition();
-
-// Installs the close path that WM_CLOSE and the signals take while the run's exit path is
-// not there: the request ends the program through WM_APP+2.
-void lf_installExitHandler();

@@ -3,63 +3,328 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
+#include "core/errors.h"
 #include "core/exceptions.h"
-#include "core/format.h"
+#include "core/files.h"
 #include "core/folders.h"
+#include "core/format.h"
 #include "core/log.h"
+#include "core/mainWindow.h"
 #include "core/parametersXml.h"
 #include "core/runState.h"
 #include "core/settings.h"
 #include "core/status.h"
+#include "core/textFile.h"
+#include "core/weekSlot.h"
+#include "core/workers.h"
+#include "liveries/liveryScan.h"
+#include "realtraffic/udpReader.h"
+#include "refdata/airportList.h"
+#include "refdata/dbase.h"
+#include "refdata/fixes.h"
+#include "refdata/packageFolders.h"
+#include "refdata/updater.h"
 #include "shell/controlHooks.h"
+#include "shell/exitPath.h"
 #include "shell/mainWindowProc.h"
+#include "shell/session.h"
+
+namespace fs = std::filesystem;
 
 std::jthread g_startUpThread;
+std::atomic<bool> g_referenceDataRead{false};
+std::atomic<bool> g_runThreadActive{false};
 
 namespace {
 
-constexpr int32_t g_mustRunFromFolderCode = 41;
+const fs::path g_airports{"airports"};
+const fs::path g_learned = g_airports / "learned";
+const fs::path g_learned2024 = g_airports / "learned2024";
+const fs::path g_mySimaddon = g_airports / "my_simaddon";
+const fs::path g_myThirdparty = g_airports / "my_thirdparty";
+const fs::path g_myThirdparty2024 = g_airports / "my_thirdparty2024";
+const fs::path g_regcodesAigFolder = fs::path("input") / "regcodesAIG";
+const fs::path g_dbaseFile = fs::path("input") / "dbase.xml";
 
-std::string lf_mustRunFromFolderText(std::string_view format)
+// Created when missing, in this order.
+const std::vector<fs::path>& lf_foldersToCreate()
 {
-    return qel::format(fmt::runtime(format), g_productName, g_productName);
+    static const std::vector<fs::path> folders{
+        "output",
+        fs::path("output") / "info",
+        fs::path("output") / "errors",
+        g_airports,
+        g_learned,
+        g_learned2024,
+        g_learned / "stock",
+        g_learned2024 / "stock",
+        g_learned / "simaddon",
+        g_learned2024 / "simaddon",
+        g_learned / "thirdparty",
+        g_learned2024 / "thirdparty",
+    };
+    return folders;
 }
 
-// What a thread does with an exception that ends it: a user error is shown and ends only
-// this thread; anything else is shown and ends the program.
-void lf_handleException(const char* function)
+bool lf_msfs2020() { return MSFS_2020.current.load(); }
+
+StringParameter& lf_selectedInstallPath() { return lf_msfs2020() ? MSFS_INSTALL_PATH : MSFS_2024_INSTALL_PATH; }
+
+// A sub-tree of the archive left by an older version: removed whole, a failure raised as the
+// user error of its step.
+void lf_removeTreeAs(const fs::path& folder, const ErrorEntry& error)
 {
     try {
-        throw;
-    } catch (const qel::UserErrorException& error) {
-        gf_showError(error.what());
-    } catch (const std::exception& error) {
-        gf_showError(qel::format("{}: {}", function, error.what()));
-        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
-    } catch (...) {
-        gf_showError("Unknown exception");
-        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
+        gf_removeFolderTree(folder);
+    } catch (const fs::filesystem_error& failure) {
+        throw gf_userError(error, failure.what());
     }
 }
 
-// The start-up's work; the caller counts the thread in g_activeThreads.
+void lf_firstControlGroup()
+{
+    CUSTOM_MAX_PARK.enable(true);
+    parking_percentage.current = 30;
+    parking_percentage.showInControl();
+    AUTO_RANGE.enable(true);
+    LATERAL_RANGE.enable(!AUTO_RANGE.current.load());
+    COLLISION_USER_AIR.enable(true);
+    COLLISION_LIVE_PARKED_GND.enable(true);
+    GUID_CHANGES.enable(true);
+    LEARN_SOFT.enable(false);
+    BLOCK_CALLSIGN.enable(true);
+    AUTO_RANGE_ABOVE_HEIGHT.enable(AUTO_RANGE.current.load());
+    MAX_LIVE.enable(true);
+    UNBLOCK_BUTTON.enable(!BLOCK_CALLSIGN.current.empty());
+    CALLSIGN_2_OBJECTID.enable(false);
+}
+
+void lf_secondControlGroup()
+{
+    LIG_PRIORITIZE.enable(true);
+    parking_percentage.enable(false);
+    gf_clearControlText(parking_percentage.controlId);
+    MAX_FIT_FL.current = static_cast<float>(MAX_FIT.current.load()) * 0.5f + 0.5f;
+    MAX_FIT_FL.enable(false);
+    gf_clearControlText(MAX_FIT_FL.controlId);
+    SCAN_LIVERIES.enable(true);
+    LIG_AUTOMATIC.enable(true);
+    MSFS_2020.enable(true);
+    CALLSIGN_OBJECTIDS.enable(lf_msfs2020());
+    for (ParameterControl* control : std::initializer_list<ParameterControl*>{
+             &SCAN_AIRPORTS, &LIGHT_AIRCRAFT, &HELICOPTERS, &HIGH_PERF_AIRCRAFT, &DESTINATION, &AIRPORT_RANGE,
+             &AIRPORT_HEIGHT})
+        control->enable(true);
+    g_manualLateralRange = LATERAL_RANGE.current.load();
+    for (ParameterControl* control :
+         std::initializer_list<ParameterControl*>{&INITIAL_LOAD_ONLY, &PARK_SOFT, &PARK_FAKE, &WEEK})
+        control->enable(true);
+    FLUSH_STATIC_BUTTON.enable(false);
+    NAV_LIGHTS_WHILE_PARKED.enable(true);
+    MATCHING_DEPTH.enable(true);
+    COLLISION_USER_GND.enable(true);
+}
+
+// A check box setting switched off after its scan ran: saved, unchecked, the panel repainted.
+void lf_switchOff(CheckBoxParameter& setting)
+{
+    setting.current = false;
+    setting.save();
+    setting.showCheck();
+    gf_invalidatePanel(g_optionPanel);
+}
+
+// The add-on airport scan; it comes with the airport scan's own work. True when it found airports.
+bool lf_runAirportScan(std::vector<std::string>& /*folders*/) { return true; }
+
+void lf_countAirportFolders()
+{
+    MainWindow::thirdPartyAirportCount = gf_countSubfolders(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
+    MainWindow::simaddonAirportCount = gf_countSubfolders(lf_msfs2020() ? g_mySimaddon : g_simaddon2024Folder);
+    gf_invalidatePanel(g_headerPanel);
+}
+
+// Steps 2 to 8 of the thread; every exception ends in the central reporter.
 void lf_startUpWork()
 {
     try {
         gf_logFlushed("Start-up thread started");
-        if (!std::filesystem::is_directory(g_docsFolder))
-            throw qel::UserErrorException(g_mustRunFromFolderCode, lf_mustRunFromFolderText("{} must be run from the {} folder!"));
-        gf_initParameters();
-        g_manualLateralRange = LATERAL_RANGE.current.load();
+        if (!fs::is_directory(g_docsFolder))
+            throw qel::UserErrorException(userErrors::wrongFolder.code,
+                                          lf_mustRunFromFolderText(userErrors::wrongFolder.message));
+        lf_setUp();
+        if (!fs::exists(g_regcodesFolder)) fs::create_directory(g_regcodesFolder);
+        gf_resetWorkerThrottle();
+        if (!fs::exists(g_liveriesScannedPath) && !SCAN_LIVERIES.current.load()) {
+            gf_setStatus(qel::format("File {} is gone, rescan liveries", g_liveriesScannedPath.string()), true);
+            SCAN_LIVERIES.current = true;
+            SCAN_LIVERIES.save();
+            SCAN_LIVERIES.showCheck();
+            gf_invalidatePanel(g_optionPanel);
+        }
+        lf_scanLiveriesStep(SCAN_LIVERIES.current.load());
+        if (gf_runGoesOn()) {
+            if (SCAN_AIRPORTS.current.load()) {
+                MainWindow::simaddonAirportCount = 0;
+                MainWindow::thirdPartyAirportCount = 0;
+                gf_invalidatePanel(g_headerPanel);
+                lf_scanAirportsStep();
+            }
+            lf_countAirportFolders();
+            if (gf_runGoesOn()) lf_startSession();
+            else gf_requestExit(ExitReason::USER_CLOSED_SIM, 1);
+        }
     } catch (...) {
-        lf_handleException("lf_startUpCORV");
+        handleException("lf_startUpCORV");
     }
     // What the start-up found is in Log.txt now, also while the program then waits.
     gf_flushLog();
 }
 
 } // namespace
+
+std::string lf_mustRunFromFolderText(std::string_view format)
+{
+    return qel::format(qel::runtime(format), g_productName, g_productName);
+}
+
+fs::path gf_realTrafficJarPath()
+{
+    return gf_specialFolderPath(CSIDL_APPDATA) / g_realTrafficFolderName / "RealTraffic.jar";
+}
+
+void lf_trimCommunitySuffix(StringParameter& setting)
+{
+    const std::string value = setting.current.get();
+    if (value.size() < 10) return;
+    const std::string_view tail = std::string_view(value).substr(value.size() - 10);
+    // The folder as Windows writes it, and as typed on this platform.
+    if (tail != "\\Community" && tail != "/Community") return;
+    setting.set(value.substr(0, value.size() - 10));
+}
+
+void lf_clearArchiveThirdparty()
+{
+    try {
+        if (!fs::is_directory(g_thirdpartyArchiveFolder)) return;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(g_thirdpartyArchiveFolder))
+            if (!entry.is_directory()) files.push_back(entry.path());
+        for (const fs::path& file : files)
+            if (!fs::remove(file)) gf_log(qel::format("{} could not be removed", g_thirdpartyArchiveFolder.string()));
+        // The sub-folders are empty now; a tree of them goes whole.
+        std::vector<fs::path> folders;
+        for (const fs::directory_entry& entry : fs::directory_iterator(g_thirdpartyArchiveFolder))
+            folders.push_back(entry.path());
+        for (const fs::path& folder : folders) gf_removeFolderTree(folder);
+    } catch (const fs::filesystem_error& error) {
+        throw gf_userError(userErrors::thirdpartyArchiveNotCleared, error.what());
+    }
+}
+
+void lf_prepareDataFolders()
+{
+    for (const fs::path& folder : lf_foldersToCreate())
+        if (!fs::exists(folder)) fs::create_directory(folder);
+    for (const fs::path& folder : {g_mySimaddon, g_myThirdparty, g_myThirdparty2024})
+        if (!fs::is_directory(folder)) fs::create_directory(folder);
+    if (fs::exists(g_archiveFolder)) {
+        // Every sub-folder goes with its whole tree: older versions left deeper trees than one level,
+        // and one sub-folder that is not empty must not stop every start-up.
+        lf_removeTreeAs(g_stockArchiveFolder, userErrors::folderNotEmptied);
+        lf_removeTreeAs(g_simaddonArchiveFolder, userErrors::folderNotEmptied);
+        if (fs::exists(g_thirdpartyArchiveFolder)) {
+            lf_clearArchiveThirdparty();
+            fs::remove(g_thirdpartyArchiveFolder);
+        }
+        gf_removeFolderTree(g_archiveFolder);
+    }
+    if (fs::exists(g_regcodesAigFolder)) lf_removeTreeAs(g_regcodesAigFolder, userErrors::folderNotEmptied);
+    for (const fs::path& file : {fs::path("input") / g_aigRegcodesFileName, g_dbaseFile})
+        if (fs::exists(file)) fs::remove(file);
+}
+
+void lf_setUp()
+{
+    gf_initParameters();
+    lf_trimCommunitySuffix(lf_selectedInstallPath());
+    lf_prepareDataFolders();
+    g_userMaxLive = MAX_LIVE.current.load();
+    if (!g_restarting.load()) gf_checkNewProgramVersion();
+    if (gf_mySimaddon2024Missing()) gf_updateMySimaddon();
+    if (!g_restarting.load() && !lf_msfs2020()) gf_updateMySimaddon();
+    lf_firstControlGroup();
+    PROGRAM_INSTALL_PATH.current = fs::current_path().string();
+    PROGRAM_INSTALL_PATH.save();
+    g_weekSlot = gf_dayAndSlot();
+    if (!g_referenceDataRead.load()) {
+        gf_readDbase();
+        gf_readFixes();
+        g_referenceDataRead = true;
+    }
+    StringParameter& installPath = lf_selectedInstallPath();
+    ALL_INSTALL_PATH.current = installPath.current.get();
+    ALL_INSTALL_PATH.enable(true);
+    ALL_INSTALL_PATH.showInControl();
+    if (ALL_INSTALL_PATH.current.empty()) {
+        const fs::path found = gf_findPackagesPath();
+        if (found.empty()) throw gf_userError(userErrors::noInstallPath);
+        installPath.set(found.string());
+        ALL_INSTALL_PATH.current = found.string();
+        ALL_INSTALL_PATH.showInControl();
+    }
+    gf_invalidatePanel(g_optionPanel);
+    const bool rtLocal = fs::exists(gf_realTrafficJarPath());
+    g_rtLocal = rtLocal;
+    gf_setStatus(qel::format("RealTraffic {}detected at this PC", rtLocal ? "" : "not "), true);
+    lf_secondControlGroup();
+    gf_readAirports();
+    gf_flushLog();
+}
+
+void lf_scanLiveriesStep(bool scan)
+{
+    const bool automatic = LIG_AUTOMATIC.current.load();
+    const bool prioritize = LIG_PRIORITIZE.current.load();
+    if (scan) {
+        gf_setStatus(qel::format("Scanning {}for liveries ...", prioritize && !automatic ? "prioritized " : ""), false);
+        gf_log(qel::format("\n++++++++++++++++++++++++ liveries scan {} starts ++++++++++++++++++++++++++++++++",
+                           automatic ? "automatic" : "manual"));
+    } else {
+        gf_log("\n++++++++++++++++++++++++ liveries scan starts ++++++++++++++++++++++++++++++++");
+    }
+    std::vector<std::string> folders;
+    folders.reserve(10);
+    if (scan && !automatic) {
+        for (const StringParameter* folder : g_liveryFolders) {
+            std::string value = folder->current.get();
+            if (!value.empty()) folders.push_back(std::move(value));
+        }
+        if (folders.empty()) throw gf_userError(userErrors::noLiveryFolders);
+    }
+    // A scan stopped by an exit or a close leaves SCAN_LIVERIES on: the next start scans again.
+    const bool done = gf_scanLiveries(scan, automatic, prioritize, std::move(folders));
+    if (scan && done) lf_switchOff(SCAN_LIVERIES);
+    gf_log("-------------------------- liveries scan ends   --------------------------------\n");
+}
+
+void lf_scanAirportsStep()
+{
+    gf_setStatus("Scanning for addon airports ...", false);
+    gf_log("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++");
+    gf_readAirportNames();
+    if (lf_msfs2020()) gf_removeFilesInFolder(g_mySimaddon);
+    gf_removeFilesInFolder(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
+    std::vector<std::string> folders;
+    folders.reserve(10);
+    if (!lf_runAirportScan(folders)) gf_setStatus("Warning: Scan has not found any add-on airports", true);
+    lf_switchOff(SCAN_AIRPORTS);
+    g_airportNames.clear();
+    gf_log("-------------------------- airports scan ends    ----------------------------\n");
+}
 
 void lf_startUpCORV()
 {
@@ -72,8 +337,13 @@ void gf_startStartUpThread()
     // Counted before it exists: an end of the program right after WM_APP+1 must already
     // see it and wait for it, or it would run on while the process is torn down.
     g_activeThreads.fetch_add(1);
+    g_runThreadActive = true;
     struct Uncount {
-        ~Uncount() { g_activeThreads.fetch_sub(1); }
+        ~Uncount()
+        {
+            g_activeThreads.fetch_sub(1);
+            g_runThreadActive = false;
+        }
     };
     try {
         // The previous start-up thread was detached when it started: nothing to join.
@@ -83,6 +353,7 @@ void gf_startStartUpThread()
         });
     } catch (const std::system_error& error) {
         g_activeThreads.fetch_sub(1);
+        g_runThreadActive = false;
         gf_showError(qel::format("The start-up thread cannot be started: {}", error.what()));
         return;
     }

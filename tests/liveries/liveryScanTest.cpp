@@ -268,3 +268,41 @@ TEST_F(LiveryScan, DontUseTitlesOfBothSourcesAreSkippedAndEmptiedAfterwards)
     EXPECT_TRUE(g_dontUseTitles.empty());
     EXPECT_FALSE(std::filesystem::exists(g_inputFolder / "temp.xml"));
 }
+
+TEST_F(LiveryScan, AScanThatRaisesLeavesNoClaimedTitleForTheNext)
+{
+    put("f/a/aircraft.cfg", aircraftCfg("B738", {fltsim(0, {"title=Claimed once", "icao_airline=KLM"}),
+                                                 fltsim(1, {"title=Reported", "icao_airline=QQQ"})}));
+    put("notAFolder", "a file");
+    const std::string tooLong(5000, 'x');  // its status cannot be asked: the scan raises after the first folder
+    EXPECT_THROW(gf_scanLiveries(true, false, false, {(m_dir / "f").string(), tooLong}),
+                 std::filesystem::filesystem_error);
+    EXPECT_TRUE(g_liveries.empty());
+    EXPECT_TRUE(reportsEmpty());
+    EXPECT_TRUE(g_liveryTitleSet.empty());
+
+    EXPECT_TRUE(gf_scanLiveries(true, false, false, {(m_dir / "notAFolder").string(), (m_dir / "f").string()}));
+    expectRecords(cacheRecords(), {{"KLM", "B738", "Claimed once", "", false}});
+    EXPECT_NE(logText().find((m_dir / "notAFolder").string() + " is not a folder name, skipped!"), std::string::npos);
+}
+
+TEST_F(LiveryScan, TheStatusLineCountsTheFilesReadWithoutLoggingThem)
+{
+    g_maxWorkers = 1;
+    for (int i = 0; i < 3; ++i) {
+        put("f/" + std::to_string(i) + "/aircraft.cfg",
+            aircraftCfg("B738", {fltsim(0, {"title=T" + std::to_string(i), "icao_airline=KLM"})}));
+    }
+    std::vector<std::string> shown;
+    g_beforeLiveryTask = [&](const std::filesystem::path&) {
+        std::lock_guard lock(g_statusMutex);
+        shown.push_back(MainWindow::statusText);
+    };
+    MainWindow::statusText.clear();
+    EXPECT_TRUE(gf_scanLiveries(true, false, true, {(m_dir / "f").string()}));
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].rfind("Scanning prioritized for liveries ... ", 0), 0u) << shown[2];
+    EXPECT_NE(shown[2].find(" aircraft.cfg files read"), std::string::npos);
+    EXPECT_EQ(logText().find("aircraft.cfg files read"), std::string::npos);
+    EXPECT_EQ(gf_aircraftCfgFilesRead(), 3u);
+}

@@ -83,7 +83,9 @@ TEST_F(GeneratedDbase, AirlinesAndAirportLists)
 {
     EXPECT_TRUE(gf_isKnownAirline("KLM"));
     EXPECT_TRUE(gf_isKnownAirline("FDX"));
-    EXPECT_FALSE(gf_isKnownAirline("ZZZ"));
+    EXPECT_TRUE(gf_isKnownAirline("ZZZ"));  // generic liveries and private aircraft are airlines of the scan
+    EXPECT_TRUE(gf_isKnownAirline("PVT"));
+    EXPECT_FALSE(gf_isKnownAirline("QQQ"));
     EXPECT_FALSE(gf_isKnownAirline(""));
     EXPECT_TRUE(g_cargoOperators.contains("FDX"));
     EXPECT_FALSE(g_cargoOperators.contains("KLM"));

@@ -21,6 +21,7 @@
 #include "airportdata/apfReader.h"
 #include "shell/controlHooks.h"
 #include "shell/entry.h"
+#include "shell/exitPath.h"
 #include "shell/mainWindowProc.h"
 #include "shell/startUp.h"
 #include "support/tempDir.h"
@@ -324,18 +325,26 @@ TEST_F(MainWindowTest, EachStartMessageStartsANewStartUpThreadCountedFromItsStar
 
 TEST_F(MainWindowTest, CloseButtonEndsTheProgramThroughTheEndMessage)
 {
-    lf_installExitHandler();
+    gf_installExitPath();
+    g_exitPathHooks.sleep = [](std::chrono::milliseconds) {};
     offscreen::moveWindow(window(), 123, 45);
     offscreen::closeButton(window());
     int code = -1;
-    EXPECT_FALSE(pumpMessages(&code)) << "the loop ends";
+    // The exit path runs on a thread of its own and ends by posting the end message.
+    bool running = true;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         running && std::chrono::steady_clock::now() < end;)
+        if ((running = pumpMessages(&code))) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(running) << "the loop ends";
     EXPECT_EQ(code, 0);
     EXPECT_EQ(gf_displayText(MainWindow::statusText), "Close window button clicked, closing Corvane ...");
     EXPECT_NE(parametersFile().find(entry("MAIN_WINDOW_X", 123)), std::string::npos);
     EXPECT_TRUE(isWindowVisible(window())) << "the window is not destroyed by the close";
     g_exiting = false;
+    g_closing = false;
     g_exitReason = ExitReason::NOT_YET_SET;
     gf_setExitHandler(nullptr);
+    gf_resetExitPathHooks();
     gf_clearStatus();
 }
 

@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -20,6 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "datagen.h"
+#include "loopbackServer.h"
+#include "replayPeer.h"
+#include "simTrace.h"
 #include "support/tempDir.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +54,7 @@ public:
         std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + (folder / "run").string()};
         if (withAppData) {
             environment.push_back("APPDATA=" + (folder / "appdata").string());
+            environment.push_back("LOCALAPPDATA=" + (folder / "localappdata").string());
             environment.push_back("HOME=" + folder.string());
         }
         for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "PATH"})
@@ -121,6 +130,22 @@ bool waitForQuietLog(const fs::path& log, const std::string& text)
     return false;
 }
 
+// The download server's packages, generated once per test program.
+const fs::path& serverRoot()
+{
+    static TempDir root;
+    static const bool written = [] {
+        datagen::PackageOptions options;
+        options.programVersion = Version{10, 4, 3};
+        datagen::writeServerFolder(datagen::loadSource(datagen::defaultSourceFolder()), root.path(), options);
+        return true;
+    }();
+    (void)written;
+    return root.path();
+}
+
+// A program folder as the installation leaves it (docs, fixes.xml, the airport list), a simulator
+// packages folder named in parameters.xml, and the download server on loopback.
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,21 +153,48 @@ protected:
         ASSERT_TRUE(fs::exists(programPath())) << programPath();
         fs::create_directories(m_dir / "docs");
         fs::create_directories(m_dir / "run");
+        writeFile(m_dir / "input" / "fixes.xml",
+                  datagen::fixesXml(datagen::loadSource(datagen::defaultSourceFolder())));
+        writeFile(m_dir / "input" / "airports_msfs.xml",
+                  "<?xml version=\"1.0\"?>\n<airports>\n"
+                  "<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.308601\" lon=\"4.76389\" alt=\"-11\"/>\n"
+                  "</airports>\n");
+        // One AI package with one livery: the automatic livery scan finds it.
+        writeFile(m_dir / "sim" / "Community" / "fsltl-traffic-base" / "SimObjects" / "KLM" / "aircraft.cfg",
+                  "[fltsim.0]\r\ntitle=FSLTL B738 KLM\r\nicao_airline=KLM\r\natc_id=PH-BXA\r\n\r\n"
+                  "[GENERAL]\r\nicao_type_designator = \"B738\"\r\n");
+        fs::create_directories(m_dir / "sim" / "Official");
+        writeFile(m_dir / "appdata" / "Corvane" / "parameters.xml",
+                  "<?xml version=\"1.0\"?>\n<parameters>\n"
+                  "<parameter name=\"PROGRAM_VERSION\" value=\"10.4.3\"/>\n"
+                  "<parameter name=\"MSFS_INSTALL_PATH\" value=\"" + (m_dir / "sim").string() + "\"/>\n"
+                  "</parameters>\n");
+        ASSERT_TRUE(m_server.start()) << m_server.error();
     }
+    void TearDown() override { m_server.stop(); }
     fs::path log(const char* name = "Log.txt") const { return m_dir / name; }
+    // What every started program gets: the server, free reader ports.
+    std::vector<std::string> environment(std::vector<std::string> extra = {}) const
+    {
+        extra.push_back("CORVANE_DOWNLOAD_BASE=" + m_server.baseUrl());
+        extra.push_back("CORVANE_TRAFFIC_PORT=0");
+        extra.push_back("CORVANE_WEATHER_PORT=0");
+        return extra;
+    }
 
     // Starts the program, lets its start-up finish, closes it as SIGTERM does, and checks
     // the orderly end with code 0.
-    void runOnce(std::vector<std::string> environment = {})
+    void runOnce(std::vector<std::string> extra = {})
     {
-        Program program(m_dir.path(), std::move(environment));
+        Program program(m_dir.path(), environment(std::move(extra)));
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started")) << readIfThere(log());
+        ASSERT_TRUE(waitForQuietLog(log(), "RealTraffic not detected at this PC")) << readIfThere(log());
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(20s), std::optional<int>(0)) << readIfThere(log());
     }
 
     TempDir m_dir;
+    httpserver::LoopbackServer m_server{serverRoot()};
 };
 
 bool startsWithBanner(const std::string& text)
@@ -178,15 +230,15 @@ TEST_F(ProgramRun, SecondInstanceReturnsAtOnceAndTouchesNoFile)
 {
     ASSERT_NO_FATAL_FAILURE(runOnce());
     ASSERT_NO_FATAL_FAILURE(runOnce());
-    Program first(m_dir.path());
+    Program first(m_dir.path(), environment());
     ASSERT_TRUE(first.started());
-    ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started"));
+    ASSERT_TRUE(waitForQuietLog(log(), "RealTraffic not detected at this PC"));
 
     const char* names[] = {"Log.txt", "Log0.txt", "Log00.txt", "appdata/Corvane/parameters.xml"};
     std::vector<std::string> before;
     for (const char* name : names) before.push_back(readFile(m_dir / name));
 
-    Program second(m_dir.path());
+    Program second(m_dir.path(), environment());
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.waitForExit(5s), std::optional<int>(255)) << "a second instance returns -1";
     for (size_t i = 0; i < std::size(names); ++i) {
@@ -236,7 +288,7 @@ TEST_F(ProgramRun, OffScreenWindowPictureShowsTheBandsAndControls)
 TEST_F(ProgramRun, WithoutDocsFolderTheErrorShowsAndTheProgramStaysUp)
 {
     fs::remove(m_dir / "docs");
-    Program program(m_dir.path());
+    Program program(m_dir.path(), environment());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitForQuietLog(log(), "Error 41: Corvane must be run from the Corvane folder!"))
         << readIfThere(log());
@@ -256,6 +308,7 @@ TEST_F(ProgramRun, MissingApplicationDataFolderIsAnErrorNotAFolderHere)
 
 TEST_F(ProgramRun, DataFolderThatCannotBeCreatedStopsBeforeTheStartUpWithCode2)
 {
+    fs::remove_all(m_dir / "appdata");
     writeFile(m_dir / "appdata", "a file where the folder above the data folder should be");
     Program program(m_dir.path());
     ASSERT_TRUE(program.started());
@@ -270,10 +323,113 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
 {
     writeFile(log("Log0.txt"), "previous run\r\n");
     fs::create_directories(log("Log00.txt"));   // the copy over it cannot succeed
+    fs::remove_all(m_dir / "appdata");
     Program program(m_dir.path());
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(10s), std::optional<int>(1));
     EXPECT_FALSE(fs::exists(m_dir / "appdata" / "Corvane")) << "nothing after the log is started";
+}
+
+// A port that was free a moment ago (the kernel's choice for port 0).
+uint16_t freePort(int type)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+fs::path demoRecording()
+{
+    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) return fs::path(dir) / "recordings" / "demo.rec";
+    return programPath().parent_path().parent_path().parent_path() / "recordings" / "demo.rec";
+}
+
+// The whole job: the built program with RealTraffic on this PC played by the replay peer, the
+// simulator from a scenario, the download server; closed by SIGTERM.
+TEST_F(ProgramRun, EndToEndTheRunReachesItsMainLoopAndEndsCleanly)
+{
+    const uint16_t rtPort = freePort(SOCK_STREAM);
+    const uint16_t trafficPort = freePort(SOCK_DGRAM);
+    const uint16_t weatherPort = freePort(SOCK_DGRAM);
+    ASSERT_TRUE(rtPort != 0 && trafficPort != 0 && weatherPort != 0);
+    writeFile(m_dir / "appdata" / "InsideSystems" / "RealTraffic.jar", "");
+    writeFile(m_dir / "appdata" / "Corvane" / "parameters.xml",
+              "<?xml version=\"1.0\"?>\n<parameters>\n"
+              "<parameter name=\"PROGRAM_VERSION\" value=\"10.4.3\"/>\n"
+              "<parameter name=\"PORT_NUMBER\" value=\"" + std::to_string(rtPort) + "\"/>\n"
+              "<parameter name=\"MSFS_INSTALL_PATH\" value=\"" + (m_dir / "sim").string() + "\"/>\n"
+              "</parameters>\n");
+    writeFile(m_dir / "scenario.json",
+              R"({"kind": 2020, "user": {"title": "Test A320", "model": "A320",
+                  "stand": {"latitude": 52.3078, "longitude": 4.7605, "heading": 300}},
+                  "titles": ["FSLTL B738 KLM"]})");
+    std::vector<replay::RecordedDatagram> recording;
+    std::string error;
+    ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
+    replay::PlayerOptions playerOptions;
+    playerOptions.trafficPort = trafficPort;
+    playerOptions.weatherPort = weatherPort;
+    playerOptions.loop = true;
+    playerOptions.stampNow = true;
+    replay::TrafficPlayer player(playerOptions);
+    std::thread playing([&] { player.run(recording); });
+    replay::ClientOptions clientOptions;
+    clientOptions.port = rtPort;
+    clientOptions.reconnect = false;
+    replay::RtClient realTraffic(clientOptions);
+    realTraffic.start();
+
+    const fs::path trace = m_dir / "trace.jsonl";
+    {
+        Program program(m_dir.path(), {"CORVANE_DOWNLOAD_BASE=" + m_server.baseUrl(),
+                                       "CORVANE_TRAFFIC_PORT=" + std::to_string(trafficPort),
+                                       "CORVANE_WEATHER_PORT=" + std::to_string(weatherPort),
+                                       "CORVANE_SCENARIO=" + (m_dir / "scenario.json").string(),
+                                       "CORVANE_SIM_TRACE=" + trace.string()});
+        ASSERT_TRUE(program.started());
+        // The handshake's simulator time, then the main loop's first 15-second step.
+        auto count = [&](const std::string& prefix) {
+            std::size_t n = 0;
+            for (const std::string& line : realTraffic.lines()) n += line.rfind(prefix, 0) == 0;
+            return n;
+        };
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (count("Qs123=") < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        ASSERT_GE(count("Qs123="), 2u) << readIfThere(log());
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(30s), std::optional<int>(0)) << readIfThere(log());
+    }
+    player.stop();
+    playing.join();
+    EXPECT_TRUE(realTraffic.waitForLines(1, 5s));
+    const std::vector<std::string> lines = realTraffic.lines();
+    realTraffic.stop();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Qs999=version");
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Qs121=", 0) == 0; }),
+              lines.end());
+    EXPECT_EQ(lines.back(), "exit");
+    const std::string text = readFile(log());
+    EXPECT_NE(text.find("Traffic Reader connected"), std::string::npos);
+    EXPECT_EQ(text.find("No traffic in this region?"), std::string::npos) << "the recording's traffic arrived";
+    EXPECT_NE(text.find("Exiting: USER CLOSED SIM"), std::string::npos);
+    std::ifstream traceFile(trace);
+    ASSERT_TRUE(traceFile.good()) << "the simulator's trace is written at the end";
+    const simtrace::Summary summary = simtrace::summarize(traceFile);
+    EXPECT_EQ(summary.objectsLeft, 0) << simtrace::summaryText(summary);
+    for (const auto& [tail, counts] : summary.tails) {
+        SCOPED_TRACE(tail);
+        EXPECT_GT(counts.moves, 0);
+        EXPECT_EQ(counts.removed, counts.created);
+    }
 }
 
 } // namespace
@@ -380,9 +536,9 @@ TEST_F(ProgramRun, WithADisplayTheRealWindowRunsAndClosesOnSignal)
     VirtualDisplay display;
     if (!display.ready()) GTEST_SKIP() << "no Xvfb here";
     {
-        Program program(m_dir.path(), {"DISPLAY=" + display.name()});
+        Program program(m_dir.path(), environment({"DISPLAY=" + display.name()}));
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(waitForQuietLog(log(), "Start-up thread started")) << readIfThere(log());
+        ASSERT_TRUE(waitForQuietLog(log(), "RealTraffic not detected at this PC")) << readIfThere(log());
         const ShownWindow shown = findWindow(display.name(), "Corvane");
         EXPECT_TRUE(shown.found);
         // FLTK keeps a window one pixel inside the screen: a wide screen leaves 400 as it is.

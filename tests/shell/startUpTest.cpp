@@ -1,0 +1,156 @@
+// The start-up thread's steps in a program folder of their own: folders, settings, update checks,
+// reference data, install path, RealTraffic detection, the scan steps and their errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "core/exceptions.h"
+#include "core/folders.h"
+#include "core/mainWindow.h"
+#include "core/runState.h"
+#include "core/settings.h"
+#include "core/status.h"
+#include "realtraffic/udpReader.h"
+#include "shell/startUp.h"
+#include "shellFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartUp : public ShellFolder {
+protected:
+    bool asked(const std::string& path) const
+    {
+        const auto paths = requested();
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
+    }
+    // The code of the user error that the call raises, 0 when none.
+    template <typename Call>
+    static std::string userErrorOf(Call call)
+    {
+        try {
+            call();
+        } catch (const qel::UserErrorException& error) {
+            return error.what();
+        }
+        return {};
+    }
+};
+
+TEST_F(StartUp, FreshStartMakesItsFoldersAndRemovesWhatOlderVersionsLeft)
+{
+    // An older version's data, with deeper trees than one level.
+    writeFile("airports/archive/stock/EHAM.xml", "x");
+    writeFile("airports/archive/stock/old/deeper/EGLL.xml", "x");
+    writeFile("airports/archive/simaddon/EDDF.xml", "x");
+    writeFile("airports/archive/thirdparty/Orbx/EGLC/EGLC.xml", "x");
+    writeFile("airports/archive/readme.txt", "x");
+    writeFile("input/regcodesAIG/sub/AIG.xml", "x");
+    writeFile("input/AIG-regcodes.xml", "x");
+    writeFile("input/dbase.xml", "x");
+    lf_setUp();
+    for (const char* created :
+         {"output", "output/info", "output/errors", "airports", "airports/learned", "airports/learned2024",
+          "airports/learned/stock", "airports/learned2024/stock", "airports/learned/simaddon",
+          "airports/learned2024/simaddon", "airports/learned/thirdparty", "airports/learned2024/thirdparty",
+          "airports/my_simaddon", "airports/my_thirdparty", "airports/my_thirdparty2024"}) {
+        SCOPED_TRACE(created);
+        EXPECT_TRUE(fs::is_directory(created));
+    }
+    for (const char* gone : {"airports/archive", "input/regcodesAIG", "input/AIG-regcodes.xml"}) {
+        SCOPED_TRACE(gone);
+        EXPECT_FALSE(fs::exists(gone));
+    }
+    EXPECT_FALSE(fs::exists("input/dbase.xml"));
+    const std::string log = logText();
+    EXPECT_NE(log.find("RealTraffic not detected at this PC"), std::string::npos);
+    EXPECT_NE(log.find("PROGRAM_INSTALL_PATH=" + folder().string()), std::string::npos);
+    EXPECT_TRUE(g_referenceDataRead.load());
+    EXPECT_TRUE(asked("release/version.json")) << "a start of the program checks for a new version";
+    EXPECT_TRUE(asked("dbase/dbase.zip"));
+    EXPECT_EQ(ALL_INSTALL_PATH.current.get(), (folder() / "sim").string());
+    EXPECT_FLOAT_EQ(MAX_FIT_FL.current.load(), MAX_FIT.current.load() * 0.5f + 0.5f);
+    EXPECT_EQ(parking_percentage.current.load(), 30);
+}
+
+TEST_F(StartUp, RealTrafficOnThisPcIsDetectedByItsJar)
+{
+    writeFile(folder() / "roaming" / "InsideSystems" / "RealTraffic.jar", "jar");
+    lf_setUp();
+    EXPECT_NE(logText().find("RealTraffic detected at this PC"), std::string::npos);
+    EXPECT_TRUE(g_rtLocal.load());
+    g_rtLocal = false;
+}
+
+TEST_F(StartUp, RestartAsksForNoSecondVersionOrDataBase)
+{
+    lf_setUp();
+    const std::size_t firstRequests = requested().size();
+    g_restarting = true;
+    lf_setUp();
+    const auto paths = requested();
+    const std::vector<std::string> second(paths.begin() + static_cast<std::ptrdiff_t>(firstRequests), paths.end());
+    EXPECT_EQ(std::count(second.begin(), second.end(), "release/version.json"), 0);
+    EXPECT_EQ(std::count(second.begin(), second.end(), "dbase/dbase.zip"), 0);
+    EXPECT_TRUE(second.empty()) << "MSFS 2020 with its package folder: nothing to fetch";
+}
+
+TEST_F(StartUp, NoInstallPathAnywhereIsError150)
+{
+    writeFile(g_parametersPath, "<?xml version=\"1.0\"?>\n<parameters>\n"
+                                "<parameter name=\"PROGRAM_VERSION\" value=\"10.4.3\"/>\n</parameters>\n");
+    EXPECT_EQ(userErrorOf(lf_setUp),
+              "150: No install path detected, type full path to your Community folder above, and press Enter");
+}
+
+TEST_F(StartUp, ManualLiveryScanWithoutFoldersIsError48)
+{
+    LIG_AUTOMATIC.current = false;
+    for (StringParameter* folder : g_liveryFolders) folder->current = "";
+    EXPECT_EQ(userErrorOf([] { lf_scanLiveriesStep(true); }),
+              "48: Set lfolder parameter(-s) to your liveries first, see Manual 5.1 (or check Liveries automatic)");
+    EXPECT_EQ(logText().find("liveries scan ends"), std::string::npos) << "no scan";
+    LIG_AUTOMATIC.current = true;
+}
+
+TEST_F(StartUp, WithoutDocsOnlyError41IsShownAndNoFolderMade)
+{
+    fs::remove("docs");
+    fs::remove(g_parametersPath);
+    lf_startUpCORV();
+    EXPECT_EQ(gf_displayText(MainWindow::errorText), "41: Corvane must be run from the Corvane folder!");
+    EXPECT_FALSE(fs::exists("output"));
+    EXPECT_FALSE(fs::exists("airports"));
+    EXPECT_FALSE(fs::exists(g_parametersPath)) << "parameters.xml not read";
+    EXPECT_EQ(g_exitReason.load(), ExitReason::NOT_YET_SET) << "a user error ends only the thread";
+}
+
+TEST_F(StartUp, CommunitySuffixIsTrimmedAndSavedOnlyWhenPresent)
+{
+    struct Case {
+        const char* value;
+        const char* expected;
+        bool saved;
+    } cases[] = {
+        {"C:\\X\\Community", "C:\\X", true},
+        {"C:\\Community\\Y", "C:\\Community\\Y", false},
+        {"C:\\Community\\X\\Community", "C:\\Community\\X", true},
+        {"\\Community", "", true},
+        {"/home/me/MSFS/Community", "/home/me/MSFS", true},
+        {"Community", "Community", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.value);
+        fs::remove(g_parametersPath);
+        MSFS_INSTALL_PATH.current = row.value;
+        lf_trimCommunitySuffix(MSFS_INSTALL_PATH);
+        EXPECT_EQ(MSFS_INSTALL_PATH.current.get(), row.expected);
+        EXPECT_EQ(fs::exists(g_parametersPath), row.saved);
+    }
+    MSFS_INSTALL_PATH.current = "";
+}
+
+} // namespace
