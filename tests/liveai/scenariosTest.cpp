@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "airportdata/parkAirport.h"
 #include "airportdata/standUse.h"
@@ -48,11 +49,12 @@ TEST_F(Scenarios, Airborne) {
                 "overflight KLM1571 B738 PH-BXA 4840257 at=0 lat=52.40 lon=4.60 heading=90 alt=12000 gs=300 "
                 "duration=20 from=EHAM to=LFPG\n";
     s.liveries = kLiveries;
-    s.steps = 5600;
+    s.steps = 12500;  // the reports end at 5000; eight synthetic points 8 s apart follow
     uint32_t objectId = 0;
     int readyStep = -1;
     uint64_t appliedBefore = 0;
     bool everyFrame = true;
+    bool readyBefore = false;
     std::optional<int> planGoneAt;
     std::filesystem::path planPath;
     s.msfs2020 = true;
@@ -63,12 +65,15 @@ TEST_F(Scenarios, Airborne) {
         }
         if (objectId == 0) return;
         const auto object = m_sim->object(objectId);
-        if (const LiveAircraft* live = gf_findLive(4840257); live != nullptr && live->simState == g_simReady && readyStep < 0)
-            readyStep = step;
+        const LiveAircraft* live = gf_findLive(4840257);
+        const bool ready = live != nullptr && live->simState == g_simReady;
+        if (ready && readyStep < 0) readyStep = step;
+        const bool wasReady = std::exchange(readyBefore, ready);
         if (object) {
             // Positions only once the object is ready, then on every frame.
             if (readyStep < 0) EXPECT_EQ(object->positionsApplied, 0u) << "step " << step;
-            else if (step > readyStep + 1 && object->positionsApplied != appliedBefore + 1) everyFrame = false;
+            else if (step > readyStep + 1 && ready && wasReady && object->positionsApplied != appliedBefore + 1)
+                everyFrame = false;
             appliedBefore = object->positionsApplied;
             if (planPath.empty() && !object->flightPlan.empty()) planPath = object->flightPlan;
         } else if (!planGoneAt && !planPath.empty() && !std::filesystem::exists(planPath)) {
