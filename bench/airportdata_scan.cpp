@@ -1,7 +1,8 @@
 // The airports scan of a packages folder of 5,000 generated scenery files (30 parkings per airport,
 // every fifth file without an airport section, a fifth of them official airports), warm (the tree is
 // written once), through the off-line learning step, with a download fake that serves a stock file
-// for every tenth airport. Workers: the machine's hardware threads, as the start-up sets them.
+// for every tenth airport. Workers: 8 (the target's machine), and the machine's hardware threads as
+// the start-up sets them.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -67,7 +68,8 @@ struct ScanFolder {
 void BM_ScanAirports(benchmark::State& state)
 {
     static ScanFolder folder;
-    g_maxWorkers = gf_workerLimit(std::thread::hardware_concurrency());
+    const unsigned hardware = std::thread::hardware_concurrency();
+    g_maxWorkers = gf_workerLimit(state.range(0) > 0 ? static_cast<unsigned>(state.range(0)) : hardware);
     g_runningWorkers = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,6 +85,6 @@ void BM_ScanAirports(benchmark::State& state)
     state.counters["threads"] = g_maxWorkers.load();
     state.counters["offline"] = g_offlineLearningCount.load();
 }
-BENCHMARK(BM_ScanAirports)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanAirports)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

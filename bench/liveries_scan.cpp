@@ -4,6 +4,8 @@
 // threads (and on 8). Target: under 1.5 s in Release on 8 hardware threads.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -68,6 +70,14 @@ private:
     packagetree::Tree m_tree;
 };
 
+double lf_processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 ScanSetUp& lf_setUp()
 {
     static ScanSetUp setUp;
@@ -81,10 +91,13 @@ void BM_ScanGeneratedTree(benchmark::State& state)
                                       : gf_workerLimit(std::thread::hardware_concurrency());
     ScanSetUp::reset();
     gf_scanLiveries(true, true, false, {});  // warm: the file system's caches hold the tree
+    const double cpuBefore = lf_processCpuSeconds();
     for (auto _ : state) {
         ScanSetUp::reset();
         benchmark::DoNotOptimize(gf_scanLiveries(true, true, false, {}));
     }
+    // All threads' processor time per scan: beside the wall time it tells waiting from working.
+    state.counters["process_cpu_ms"] = (lf_processCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.counters["sections"] = g_sections;
     state.counters["files"] = setUp.tree().files;
     state.counters["liveries"] = static_cast<double>(MainWindow::liveryCount.load());

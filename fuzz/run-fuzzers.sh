@@ -17,7 +17,7 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${CORVANE_FUZZ_BUILD:-$source_dir/build-fuzz-clang}
-all="traffic weather versionReply parameters encodedLines airportFile learnedAirportFile liveriesScanned regcodeFile aigRegcodes zip dbase fixes airportList userCfg aircraftCfg"
+all="traffic weather versionReply parameters encodedLines airportFile learnedAirportFile liveriesScanned regcodeFile aigRegcodes zip dbase fixes airportList userCfg aircraftCfg bgl manifest"
 targets=${*:-$all}
 
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
@@ -36,7 +36,7 @@ cmake --build "$build_dir" -j"$(nproc)" --target $build_targets
 max_len() {
     case $1 in
         zip) echo 65536 ;;
-        airportFile|learnedAirportFile|liveriesScanned|dbase|parameters|aigRegcodes|fixes) echo 16384 ;;
+        airportFile|learnedAirportFile|liveriesScanned|dbase|parameters|aigRegcodes|fixes|bgl) echo 16384 ;;
         *) echo 4096 ;;
     esac
 }

@@ -16,6 +16,8 @@
 #include "core/status.h"
 #include "core/textFile.h"
 #include "core/textFileStrings.h"
+#include "liveai/aiAircraft.h"
+#include "liveai/staticParked.h"
 #include "refdata/airportList.h"
 #include "simlink/userAircraft.h"
 
@@ -230,7 +232,7 @@ bool gf_rereadParkAirports(bool applyReservedStand, std::string& message)
     if (!gf_readParkAirports())
         return false;
     message.clear();
-    if (applyReservedStand && g_userPositionKnown.load() && !g_parkAirports.empty()) {
+    if (applyReservedStand && g_userPositionKnown.load() && !g_staticParkingBusy.load() && !g_parkAirports.empty()) {
         const ParkAirport& head = g_parkAirports.front();
         const bool headIsParkAirport = !head.icao.empty() && head.icao == gf_parkAirportView().icao;
         const bool userOnNoStand = gf_displayText(MainWindow::userStandText).empty();
@@ -240,6 +242,7 @@ bool gf_rereadParkAirports(bool applyReservedStand, std::string& message)
                 if (Stand* old = gf_findStand(g_reservedStand))
                     old->blocked = false;
             g_reservedStand = head.reservedStand;
+            gf_clearReservedStand();
             if (Stand* reserved = gf_findStand(g_reservedStand))
                 reserved->blocked = true;
             gf_invalidatePanel(g_optionPanel);

@@ -1,7 +1,10 @@
 #include "shell/counters.h"
 
+#include <algorithm>
+
 #include "airportdata/standUse.h"
 #include "core/mainWindow.h"
+#include "liveai/liveAircraft.h"
 #include "parking/plan.h"
 
 namespace {
@@ -37,8 +40,13 @@ std::string gf_reservedStandShown()
 
 void gf_updateCounters()
 {
-    // Live traffic counts its own aircraft (moving and parked) once its lists are there; until then
-    // those two counters keep what they show.
-    lf_storeCounters(MainWindow::parkedLiveCount.load(), MainWindow::liveCount.load(), gf_countStaticParked(true));
+    // Live traffic counts its parked aircraft once its parked rules are there; until then that
+    // counter keeps what it shows.
+    const int32_t parkedLive = MainWindow::parkedLiveCount.load();
+    // Moving: ready in the simulator and not parked.
+    const auto live = std::count_if(g_liveAircraft.begin(), g_liveAircraft.end(), [](const LiveAircraft& aircraft) {
+        return aircraft.simState == g_simReady && aircraft.phase != g_phaseParked;
+    });
+    lf_storeCounters(parkedLive, static_cast<int32_t>(live), gf_countStaticParked(true));
     lf_storeReservedStand(g_reservedStand);
 }

@@ -17,6 +17,7 @@
 #include "core/textFileStrings.h"
 #include "core/utf.h"
 #include "core/version.h"
+#include "liveai/aiAircraft.h"
 #include "refdata/airportList.h"
 #include "shell/counters.h"
 #include "shell/mainWindowProc.h"
@@ -37,8 +38,6 @@ constexpr const char* g_makersNotice = "Live traffic for MSFS";
 constexpr int32_t g_parkingLineGap = 28;   // the parking panel's second line below its first
 constexpr int32_t g_adjustmentPeriodMinutes = 20;
 
-// Static parking is calculating or adjusting (its controls are disabled meanwhile).
-bool lf_staticParkingBusy() { return false; }
 
 void lf_drawText(int32_t x, int32_t y, const std::string& text, Colour colour)
 {
@@ -153,7 +152,8 @@ void lf_paintOptionLabels()
     lf_drawText(237, COLLISION_USER_GND.rowY, "User ground", g_black);
     lf_drawText(343, COLLISION_USER_AIR.rowY, "User air", g_black);
     lf_drawText(450, COLLISION_LIVE_PARKED_GND.rowY, "Live X parked", g_black);
-    const bool busy = lf_staticParkingBusy();
+    // Static parking is calculating or adjusting (its controls are disabled meanwhile).
+    const bool busy = g_staticParkingBusy.load();
     lf_drawText(5, CUSTOM_MAX_PARK.rowY, qel::format("Airport parking{}", busy ? " active" : ""),
                 busy ? g_yellow : g_black);
     lf_drawText(217, CUSTOM_MAX_PARK.rowY, "generic max park:",

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
+#include "airportdata/apfLocation.h"
 #include "airportdata/apfReader.h"
 #include "airportdata/archiveLinks.h"
 #include "airportdata/bglReader.h"
@@ -212,6 +214,7 @@ TEST_F(AirportScanTest, ScanOfAGeneratedTree)
     options.parkings = 12;
     const std::vector<bglgen::TreeFile> files = bglgen::writeSceneryTree(packages, options);
     MSFS_INSTALL_PATH.current = packages.string();
+    g_thirdPartyAirports2020 = {{"Orbx", {"EHAM40"}}};
     // The stock file of EGLL has quality factors and WEEK 2: suitable for off-line learning.
     served["http://127.0.0.1:1/corv/MSFS/archive/stock/EGLL.xml"] =
         gf_testApf({{"Qf_real", "10"}, {"WEEK", "2"}}, "");
@@ -226,7 +229,8 @@ TEST_F(AirportScanTest, ScanOfAGeneratedTree)
     for (const bglgen::TreeFile& f : files) {
         SCOPED_TRACE(f.path.string());
         const bool generated = thirdparty.contains(f.icao) || simaddon.contains(f.icao) ||
-                               fs::exists(fs::path("airports/TBLO") / (f.icao + ".xml"));
+                               fs::exists(fs::path("airports/TBLO") / (f.icao + ".xml")) ||
+                               fs::exists(fs::path("airports/my_thirdparty") / (f.icao + ".txt"));
         if (f.icao == "KMCI") {
             EXPECT_FALSE(generated) << "KMCI of TropicalSim is removed and never copied";
             EXPECT_TRUE(f.scanned);
@@ -241,6 +245,11 @@ TEST_F(AirportScanTest, ScanOfAGeneratedTree)
     EXPECT_TRUE(fs::exists("airports/TBLO/EGLL.xml"));
     EXPECT_TRUE(fs::exists("airports/my_thirdparty/EGLL.xml")) << "copied without a link file: the source stays";
     EXPECT_EQ(g_offlineLearningCount.load(), 1);
+    // The airport file location finds what the scan wrote: a generated file, or the link of an airport
+    // whose archived file has more stands than the scenery.
+    EXPECT_EQ(gf_findApfPath("LFPG"), "airports/my_thirdparty/LFPG.xml");
+    EXPECT_EQ(gf_findApfPath("EHAM"), "archive/thirdparty/Orbx/EHAM.xml");
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/EHAM.xml"));
     const std::string log = logText();
     EXPECT_NE(log.find("EGLL copied to airports/TBLO/EGLL.xml"), std::string::npos) << log;
     EXPECT_NE(log.find("Please zip the folder \"airports/TBLO\""), std::string::npos) << log;
@@ -256,6 +265,21 @@ TEST_F(AirportScanTest, ScanOfAGeneratedTree)
     EXPECT_EQ(scanLog.find("EGLW"), std::string::npos) << "_heliports";
     EXPECT_EQ(scanLog.find("EGGW"), std::string::npos) << ".Bgl";
     EXPECT_TRUE(g_scanLog.empty());
+    // Each task's lines stay together: a generated file's line follows the lookup of its own scenery
+    // file, with no other task's lookup in between.
+    std::istringstream lines(scanLog);
+    std::string line;
+    std::string lookup;
+    int generatedLines = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("Try find publisher in: ")) lookup = line;
+        if (line.starts_with("Generated ")) {
+            ++generatedLines;
+            EXPECT_NE(lookup.find(line.substr(10, 4)), std::string::npos) << line << " after " << lookup;
+        }
+    }
+    EXPECT_GT(generatedLines, 10);
 }
 
 // Failing tasks reach the walk through their futures; every task is counted out, the airports read
@@ -369,4 +393,22 @@ TEST(AirportScanFilters, FoldersAndExtensions)
     EXPECT_TRUE(lf_isBglExtension(".bgl"));
     EXPECT_FALSE(lf_isBglExtension(".Bgl"));
     EXPECT_FALSE(lf_isBglExtension(".bglx"));
+}
+
+// Folder links are followed; one that leads back up the tree ends at the path length limit instead
+// of walking for ever, and what it reaches is read under each of its names.
+TEST_F(AirportScanTest, FolderLinkLoopEndsAtThePathLimit)
+{
+    bglgen::File file;
+    file.airports.push_back(lf_heathrow());
+    bglgen::writeBglFile("tree/pkg/EGLL.bgl", file);
+    fs::create_directory_symlink("..", "tree/pkg/up");
+    lf_scanAirportFolder("tree");
+    EXPECT_EQ(g_runningWorkers.load(), 0);
+    EXPECT_TRUE(fs::exists("airports/my_thirdparty/EGLL.xml"));
+    size_t reads = 0;
+    for (const std::string& line : g_scanLog)
+        if (line.starts_with("\nTry find publisher in: ")) ++reads;
+    EXPECT_GT(reads, 1u);
+    EXPECT_LT(reads, 200u);
 }

@@ -1,5 +1,7 @@
 #include "liveries/scanFixture.h"
 
+#include <algorithm>
+
 #include "core/runState.h"
 #include "core/settings.h"
 #include "core/workers.h"

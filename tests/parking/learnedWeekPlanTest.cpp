@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/settings.h"
 #include "parking/plan.h"
+#include "parking/standLearning.h"
 #include "planFixture.h"
 
 namespace {
@@ -35,7 +36,8 @@ const std::string g_archivedFile =
     "</parkpositions>\n";
 
 // One aircraft on a stand on one day: it arrives under one callsign at the first half-hour, is seen
-// there every half-hour and leaves under its coupled callsign (if any) at the last.
+// there every half-hour and leaves under its coupled callsign (if any) at the last, taught through
+// stand learning.
 struct Visit {
     const char* stand;
     const char* registration;
@@ -52,7 +54,7 @@ struct Visit {
 const Visit g_week[] = {
     {"A1", "G-EUUA", "BAW", "A320", 3, 22, 25, "BAW123", "BAW124"},
     {"A1", "G-EUUB", "BAW", "A320", 1, 0, 1, "BAW5", "BAW6"},
-    {"A2", "G-EZAA", "EZY", "A319", 3, 24, 24, "EZY11", "EZY12"},
+    {"A2", "G-EZAA", "EZY", "A319", 3, 24, 25, "EZY11", "EZY12"},
     {"A3", "D-AIDA", "DLH", "A321", 3, 20, 24, "DLH900", "DLH901"},
     {"A3", "G-EUUA", "BAW", "A320", 3, 10, 10, "BAW200", ""},
     {"A3", "G-EUUC", "BAW", "A319", 7, 45, 46, "BAW77", "BAW78"},
@@ -65,11 +67,11 @@ const Visit g_week[] = {
     {"R1", "G-EZSS", "EZY", "A320", 3, 24, 24, "EZY77_", "", true},
     {"R1", "G-EZRR", "EZY", "A320", 5, 24, 25, "EZY300", "EZY301"},
     // The same aircraft as on A1 at the same time: only one stand may have it.
-    {"R2", "G-EUUA", "BAW", "A320", 3, 24, 24, "BAW123", "BAW124"},
+    {"R2", "G-EUUA", "BAW", "A320", 3, 24, 25, "BAW123", "BAW124"},
     {"R2", "F-GUGA", "AFR", "A318", 3, 21, 22, "AFR1000", "AFR1001"},
     {"H1", "G-HELI", "", "EC35", 3, 24, 24, "GHELI", ""},
     {"A4", "PH-BXA", "KLM", "B738", 3, 23, 24, "KLM1001", ""},
-    {"A4", "PH-BXB", "KLM", "B738", 1, 0, 0, "KLM1003", "KLM1004"},
+    {"A4", "PH-BXB", "KLM", "B738", 1, 0, 1, "KLM1003", "KLM1004"},
 };
 
 class LearnedWeekPlanTest : public PlanFixture {
@@ -94,15 +96,26 @@ protected:
         load();
         ASSERT_EQ(g_stands.size(), 8u);
         ASSERT_EQ(g_stands[0].neighbours, std::vector<int32_t>{2});
+        uint32_t hexid = 0x400000;
         for (const Visit& visit : g_week) {
             Stand* stand = gf_findStandById(g_stands, visit.stand);
             ASSERT_NE(stand, nullptr);
-            const int32_t ordinal = stand->addOption(visit.airline, visit.type, visit.soft,
-                                                     gf_makeWeekSlot(visit.day, visit.first), visit.arrival,
-                                                     visit.registration);
-            for (int32_t h = visit.first; h <= visit.last; ++h)
-                ASSERT_TRUE(stand->markOptionSlot(gf_makeWeekSlot(visit.day, h), ordinal,
-                                                  h == visit.last ? visit.departure : ""));
+            // Seen on the stand every half-hour of its visit: created there under its arrival callsign,
+            // then tracked; its last report carries its departure callsign (if any).
+            StandAircraft aircraft = gf_testAircraft(visit.registration, visit.arrival, ++hexid);
+            aircraft.airline = visit.airline;
+            aircraft.type = visit.type;
+            for (int32_t h = visit.first; h <= visit.last; ++h) {
+                // Its last report on the stand carries the flight it leaves as.
+                if (h == visit.last && h > visit.first && *visit.departure != 0)
+                    aircraft.callsign = visit.departure;
+                const WeekSlot slot = gf_makeWeekSlot(visit.day, h);
+                if (visit.soft)
+                    EXPECT_TRUE(lf_addSoftOption(stand->number, aircraft, h > visit.first, slot));
+                else
+                    EXPECT_TRUE(gf_addRealOption(stand->number, aircraft, h > visit.first, slot, false))
+                        << visit.stand << " " << visit.registration << " hh " << h;
+            }
         }
         ApfData data;
         data.icao = "EGLL";
@@ -179,7 +192,7 @@ TEST_F(LearnedWeekPlanTest, ReadBackWeekGivesExactPlans)
                                                       "A3 G-EUUC BAW A319 fit=2 BAW77:BAW78 leaves",
                                                       "A1 G-EUUB BAW A320 fit=0 BAW5:BAW6 stays",
                                                       "C1 N123FE FDX B77L fit=0 FDX20:FDX21 stays",
-                                                      "A4 PH-BXB KLM B738 fit=0 KLM1003:KLM1004 leaves",
+                                                      "A4 PH-BXB KLM B738 fit=0 KLM1003:KLM1004 stays",
                                                   }));
     EXPECT_TRUE(logged("4 real positions found, Max fit=24 hours, day 1, hh:0 or 0.5 hrs fit: 24 hour")) << log;
     EXPECT_EQ(log.find("soft position"), std::string::npos) << "the soft pass found nothing";

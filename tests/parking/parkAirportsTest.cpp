@@ -9,6 +9,7 @@
 #include "airportdata/parkAirport.h"
 #include "core/format.h"
 #include "core/mainWindow.h"
+#include "liveai/aiAircraft.h"
 #include "parkingFixture.h"
 #include "refdata/airportList.h"
 
@@ -199,10 +200,25 @@ TEST_F(ParkAirportsTest, RereadTakesOverAChangedReservedStand)
     g_reservedStand = "A1";
     g_stands[0].blocked = true;
     writeFile(g_listFile, "EGLL,A2\nEDDF\n");
+    // A static aircraft stands on the stand that becomes the reserved one.
+    AiAircraft parked;
+    parked.objectId = 77;
+    parked.standId = 2;
+    parked.simState = g_simReady;
+    g_staticParkedAircraft = {parked};
 
     std::string message;
+    g_staticParkingBusy = true;
+    EXPECT_TRUE(gf_rereadParkAirports(true, message));
+    EXPECT_EQ(message, "park airports and stands are okay") << "not while static parking is busy";
+    EXPECT_EQ(g_reservedStand, "A1");
+    g_staticParkingBusy = false;
+
     EXPECT_TRUE(gf_rereadParkAirports(true, message));
     EXPECT_EQ(message, "reserved stand changed from \"A1\" to \"A2\"");
+    EXPECT_EQ(g_staticParkedAircraft[0].simState, g_simRemoving) << "the aircraft on the new reserved stand goes";
+    g_staticParkedAircraft.clear();
+    g_pendingRemovals.clear();
     EXPECT_EQ(g_reservedStand, "A2");
     EXPECT_FALSE(g_stands[0].blocked);
     EXPECT_TRUE(g_stands[1].blocked);

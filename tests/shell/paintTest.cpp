@@ -3,6 +3,7 @@
 // no golden image, fonts differ), the lamp states, and the counters that repaint on a change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "airportdata/parkAirport.h"
 #include "airportdata/standUse.h"
 #include "core/format.h"
+#include "liveai/aiAircraft.h"
+#include "liveai/liveAircraft.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
 #include "core/status.h"
@@ -295,27 +298,36 @@ TEST_F(PaintTest, HeaderAndLabelsForMissingCounts)
         EXPECT_EQ(textRecord(records, "# simaddon: ...")->colour, yellow);
     }
 
-    // The next adjustment only while static parking runs with renewals.
+    // The next adjustment only while static parking runs with renewals and is not busy.
     struct Case {
         const char* name;
         bool active;
+        bool busy;
         bool initialLoadOnly;
         int32_t minutes;
         bool shown;
     } cases[] = {
-        {"active", true, false, 19, true},
-        {"a whole period away", true, false, 20, false},
-        {"due now", true, false, 0, false},
-        {"no static parking", false, false, 5, false},
-        {"initial load only", true, true, 5, false},
+        {"active", true, false, false, 19, true},
+        {"a whole period away", true, false, false, 20, false},
+        {"due now", true, false, false, 0, false},
+        {"no static parking", false, false, false, 5, false},
+        {"busy", true, true, false, 5, false},
+        {"initial load only", true, false, true, 5, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         g_staticParkingActive = row.active;
+        g_staticParkingBusy = row.busy;
         INITIAL_LOAD_ONLY.current = row.initialLoadOnly;
         MainWindow::nextAdjustmentMinutes = row.minutes;
-        EXPECT_EQ(drawnStartingWith(paint(), "(next in"), row.shown);
+        const std::vector<Record> records = paint();
+        EXPECT_EQ(drawnStartingWith(records, "(next in"), row.shown);
+        const std::optional<Record> label = textRecord(records, row.busy ? "Airport parking active" : "Airport parking");
+        ASSERT_TRUE(label.has_value());
+        EXPECT_EQ(label->colour, row.busy ? yellow : black);
+        EXPECT_EQ(label->at, (Point{5, CUSTOM_MAX_PARK.rowY}));
     }
+    g_staticParkingBusy = false;
 }
 
 TEST_F(PaintTest, OfflineLearningLabelNamesTheFolderOfTheSimulator)
@@ -379,13 +391,27 @@ TEST_F(PaintTest, CountersRepaintOnlyThePanelThatChanged)
     EXPECT_EQ(invalidated, std::vector<Rect>{g_parkingPanel}) << "the stand shown repaints once";
     EXPECT_EQ(gf_reservedStandShown(), "E7");
 
-    // The run's once-a-second recount: the reserved stand of static parking is copied for the panel.
+    // The run's once-a-second recount: the moving live aircraft, the static parked aircraft in the
+    // simulator, the reserved stand of static parking copied for the panel.
+    struct Live {
+        int32_t simState;
+        int32_t phase;
+    } live[] = {{g_simReady, g_phaseAirborne}, {g_simReady, g_phaseTaxi}, {g_simReady, g_phaseParked},
+                {g_simQueued, g_phaseAirborne}, {g_simRemoving, g_phaseTaxi}};
+    for (const Live& row : live) {
+        LiveAircraft& aircraft = g_liveAircraft.emplace_back();
+        aircraft.simState = row.simState;
+        aircraft.phase = row.phase;
+    }
     g_reservedStand = "F3";
     invalidated.clear();
     gf_updateCounters();
-    EXPECT_EQ(gf_reservedStandShown(), "F3");
+    EXPECT_EQ(MainWindow::liveCount.load(), 2) << "ready and not parked";
     EXPECT_EQ(MainWindow::parkedStaticCount.load(), 0) << "no static aircraft in the simulator";
-    EXPECT_EQ(MainWindow::liveCount.load(), 8);
+    EXPECT_EQ(gf_reservedStandShown(), "F3");
+    EXPECT_EQ(std::count(invalidated.begin(), invalidated.end(), g_headerPanel), 1) << "the live count changed";
+    EXPECT_EQ(std::count(invalidated.begin(), invalidated.end(), g_parkingPanel), 2) << "static count and stand";
+    g_liveAircraft.clear();
     g_reservedStand.clear();
     gf_setInvalidateHook(nullptr);
 }

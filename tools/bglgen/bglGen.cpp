@@ -1,5 +1,6 @@
 #include "bglGen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -362,6 +363,10 @@ std::vector<TreeFile> writeSceneryTree(const fs::path& root, const TreeOptions& 
     for (int i = 0; index < options.files; ++i, ++index) {
         const RealAirport real = nextAirport(i);
         const std::string icao = real.icao ? real.icao : lf_syntheticIcao(i);
+        if (std::find(options.leaveOut.begin(), options.leaveOut.end(), icao) != options.leaveOut.end()) {
+            --index;
+            continue;
+        }
         const bool withoutAirport = options.withoutAirportEvery > 0 && i % options.withoutAirportEvery ==
                                                                             options.withoutAirportEvery - 1;
         const bool isOfficial = options.official && i % 6 == 5;

@@ -98,6 +98,7 @@ struct TreeOptions {
     bool official = true;     // an Official folder with asobo-airport packages (MSFS 2020)
     bool excluded = true;     // the excluded packages and folders, and a ".Bgl" file
     unsigned seed = 1;
+    std::vector<std::string> leaveOut;  // airports not to write (a demo's own airport)
 };
 
 // Writes Community (and Official) below packagesRoot and returns every scenery file written.

@@ -1,7 +1,10 @@
 // corvane-bglgen: scenery files and trees for trying the airports scan.
-//   corvane-bglgen tree FOLDER [FILES [PARKINGS]]   a packages folder (Community, Official) of FILES files
+//   corvane-bglgen tree FOLDER [FILES [PARKINGS]] [--without ICAO,...]
+//                                                   a packages folder (Community, Official) of FILES files,
+//                                                   the airports named after --without left out
 //   corvane-bglgen file PATH ICAO [PARKINGS]        one scenery file with one airport
 //   corvane-bglgen seeds FOLDER                     the fuzz target's seeds
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -13,7 +16,7 @@ namespace {
 
 int lf_usage()
 {
-    std::cerr << "usage: corvane-bglgen tree FOLDER [FILES [PARKINGS]]\n"
+    std::cerr << "usage: corvane-bglgen tree FOLDER [FILES [PARKINGS]] [--without ICAO,...]\n"
                  "       corvane-bglgen file PATH ICAO [PARKINGS]\n"
                  "       corvane-bglgen seeds FOLDER\n";
     return 2;
@@ -35,10 +38,26 @@ int main(int argc, char** argv)
     if (argc < 3) return lf_usage();
     const std::string command = argv[1];
     try {
-        if (command == "tree" && argc <= 5) {
+        if (command == "tree") {
             bglgen::TreeOptions options;
-            if (argc > 3 && !lf_count(argv[3], options.files)) return lf_usage();
-            if (argc > 4 && !lf_count(argv[4], options.parkings)) return lf_usage();
+            int counts = 0;
+            for (int a = 3; a < argc; ++a) {
+                const std::string arg = argv[a];
+                if (arg == "--without" && a + 1 < argc) {
+                    std::string list = argv[++a];
+                    for (size_t start = 0; start <= list.size();) {
+                        const size_t comma = std::min(list.find(',', start), list.size());
+                        if (comma > start) options.leaveOut.push_back(list.substr(start, comma - start));
+                        start = comma + 1;
+                    }
+                } else if (counts == 0 && lf_count(argv[a], options.files)) {
+                    ++counts;
+                } else if (counts == 1 && lf_count(argv[a], options.parkings)) {
+                    ++counts;
+                } else {
+                    return lf_usage();
+                }
+            }
             const auto files = bglgen::writeSceneryTree(argv[2], options);
             int scanned = 0;
             for (const auto& f : files) scanned += f.scanned ? 1 : 0;
