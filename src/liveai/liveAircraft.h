@@ -114,6 +114,8 @@ struct LiveAircraft : AiAircraft {
     void resetExtension();
     // Creation and guards.
     bool crossesUserPath() const;
+    // This aircraft would hit the statically parked one: that one is removed (true).
+    bool removeCollidingParked(AiAircraft& parked) const;
     void markCargoStand() const;
     void beginTakeOffRoll();
     // Track following and motion.
