@@ -49,15 +49,7 @@ void lf_eham(simc::Simulator& sim, Learning& learning) {
     gf_addTestStand("G3", 52.3060, 4.7730, 120);
     gf_addTestStand("G3A", 52.30615, 4.77320, 120);
     gf_addTestStand("G5", 52.3040, 4.7760, 120);
-    g_standUseHooks.nearestFreeStand = [](double lat, double lon, const StandAircraft&, double radiusNm, bool) {
-        int32_t best = 0;
-        double bestNm = radiusNm;
-        for (const Stand& stand : g_stands) {
-            const double d = gf_distanceNm({lat, lon}, {stand.latitude, stand.longitude});
-            if (!stand.occupied && d <= bestNm) best = stand.number, bestNm = d;
-        }
-        return best;
-    };
+    g_standUseHooks.nearestFreeStand = gf_nearestFreeTestStand;
     g_standUseHooks.addRealOption = [&learning](int32_t stand, const StandAircraft&, bool, WeekSlot slot, bool leaving) {
         if (!leaving) learning.realOptions.emplace_back(stand, slot);
         return true;
@@ -66,6 +58,18 @@ void lf_eham(simc::Simulator& sim, Learning& learning) {
     g_weekSlot = gf_makeWeekSlot(4, 20);
     COLLISION_USER_GND.current = false;
     COLLISION_LIVE_PARKED_GND.current = false;
+}
+
+// A scenario at the park airport: the flights after the airport's lines, the user beside the runways.
+HarnessScenario lf_ehamScenario(const char* name, const std::string& flights, int steps) {
+    HarnessScenario s;
+    s.name = name;
+    s.flights = std::string(kEham) + flights;
+    s.liveries = kLiveries;
+    s.userLatitude = 52.2950;
+    s.userLongitude = 4.7500;
+    s.steps = steps;
+    return s;
 }
 
 // The events one object received, in order, with the step of each.
@@ -102,13 +106,7 @@ bool lf_has(const std::vector<ObjectEvent>& events, const std::string& name, dou
 
 TEST_F(MotionScenarios, Arrival) {
     Learning learning;
-    HarnessScenario s;
-    s.name = "arrival";
-    s.flights = std::string(kEham) + "arrival KLM1234 B738 PH-BXA 4840257 at=0 runway=27 stand=G3 from=EGLL\n";
-    s.liveries = kLiveries;
-    s.userLatitude = 52.2950;
-    s.userLongitude = 4.7500;
-    s.steps = 36000;
+    HarnessScenario s = lf_ehamScenario("arrival", "arrival KLM1234 B738 PH-BXA 4840257 at=0 runway=27 stand=G3 from=EGLL\n", 36000);
     s.setUp = [&] { lf_eham(*m_sim, learning); };
     uint32_t objectId = 0;
     int approachStep = -1, touchdownStep = -1, toStandStep = -1, parkedStep = -1;
@@ -169,14 +167,8 @@ TEST_F(MotionScenarios, Arrival) {
 
 TEST_F(MotionScenarios, TwoArrivalsForOneStand) {
     Learning learning;
-    HarnessScenario s;
-    s.name = "two-arrivals";
-    s.flights = std::string(kEham) + "arrival KLM1234 B738 PH-BXA 4840257 at=0 runway=27 stand=G3 from=EGLL\n" +
-                "arrival KLM1236 B738 PH-BXB 4840258 at=20 runway=27 stand=G3 from=EGLL\n";
-    s.liveries = kLiveries;
-    s.userLatitude = 52.2950;
-    s.userLongitude = 4.7500;
-    s.steps = 38000;
+    HarnessScenario s = lf_ehamScenario("two-arrivals", std::string("arrival KLM1234 B738 PH-BXA 4840257 at=0 runway=27 stand=G3 from=EGLL\n") +
+                "arrival KLM1236 B738 PH-BXB 4840258 at=20 runway=27 stand=G3 from=EGLL\n", 38000);
     s.setUp = [&] { lf_eham(*m_sim, learning); };
     int32_t firstStand = 0, secondStand = 0;
     s.atStep = [&](int) {
@@ -193,13 +185,7 @@ TEST_F(MotionScenarios, TwoArrivalsForOneStand) {
 
 TEST_F(MotionScenarios, Departure) {
     Learning learning;
-    HarnessScenario s;
-    s.name = "departure";
-    s.flights = std::string(kEham) + "departure KLM1571 B738 PH-EXA 4840300 at=0 stand=G5 runway=27D to=LFPG\n";
-    s.liveries = kLiveries;
-    s.userLatitude = 52.2950;
-    s.userLongitude = 4.7500;
-    s.steps = 36000;
+    HarnessScenario s = lf_ehamScenario("departure", "departure KLM1571 B738 PH-EXA 4840300 at=0 stand=G5 runway=27D to=LFPG\n", 36000);
     s.setUp = [&] { lf_eham(*m_sim, learning); };
     uint32_t objectId = 0;
     int createdParked = -1, pushStep = -1, waitStep = -1, runStep = -1, climbStep = -1, airborneStep = -1;
@@ -309,7 +295,7 @@ TEST_F(MotionScenarios, Overflight) {
     s.liveries = kLiveries;
     s.steps = 3000 + 6000 + 6240 + 400;
     s.setUp = [&] { lf_eham(*m_sim, learning); };
-    TrackWatch crossing, leaving;
+    TrackWatch crossing;
     uint32_t crossingObject = 0, leavingObject = 0;
     int leavingLastPoint = -1;
     bool leavingSynthetic = false;
@@ -349,13 +335,7 @@ TEST_F(MotionScenarios, Overflight) {
 
 TEST_F(MotionScenarios, TaxiStop) {
     Learning learning;
-    HarnessScenario s;
-    s.name = "taxi-stop";
-    s.flights = std::string(kEham) + "departure KLM1571 B738 PH-EXA 4840300 at=0 stand=G5 runway=27D to=LFPG\n";
-    s.liveries = kLiveries;
-    s.userLatitude = 52.2950;
-    s.userLongitude = 4.7500;
-    s.steps = 20000;
+    HarnessScenario s = lf_ehamScenario("taxi-stop", "departure KLM1571 B738 PH-EXA 4840300 at=0 stand=G5 runway=27D to=LFPG\n", 20000);
     s.setUp = [&] { lf_eham(*m_sim, learning); };
     int taxiFrom = -1, lastPoint = -1;
     uint32_t objectId = 0;
