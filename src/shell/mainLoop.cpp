@@ -107,7 +107,7 @@ void lf_liveAgainstParked()
         live.parkedCheckLatitude = live.position.latitude;
         live.parkedCheckLongitude = live.position.longitude;
         for (AiAircraft& parked : g_staticParkedAircraft)
-            if (gf_removeCollidingParked(live, parked)) break;
+            if (live.removeCollidingParked(parked)) break;
     }
 }
 
