@@ -1,18 +1,20 @@
 // The airports scan of a packages folder of 5,000 generated scenery files (30 parkings per airport,
-// every fifth file without an airport section, a fifth of them official airports), warm (the tree is
-// written once), through the off-line learning step, with a download fake that serves a stock file
-// for every tenth airport. Workers: 8 (the target's machine), and the machine's hardware threads as
-// the start-up sets them.
+// every fifth file without an airport section, a sixth of them official airports), warm (the tree is
+// written once and synced, one scan runs before the timed ones), through the off-line learning step,
+// with a download fake that serves a stock file for every tenth airport. Workers: 8 (the target's
+// machine), and the machine's hardware threads as the start-up sets them.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "airportdata/airportScan.h"
 #include "airportdata/apfLocation.h"
 #include "bglGen.h"
-#include "core/files.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "refdata/airportList.h"
@@ -55,8 +57,16 @@ struct ScanFolder {
             // Every tenth airport by the last letter of its code has an archived stock file.
             const size_t dot = url.rfind(".xml");
             if (dot == std::string::npos || dot < 1 || (url[dot - 1] - 'A') % 10 != 0) return false;
-            return gf_rewriteFile(file, [](std::ostream& out) { out << g_stockFile; });
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << g_stockFile;
+            return static_cast<bool>(out);
         });
+        // Warm: the tree on disk (its writing would otherwise be flushed by the scan's first file
+        // syncs) and one scan run before the timed ones.
+        ::sync();
+        std::vector<std::string> folders;
+        gf_scanAirports(folders);
+        ::sync();
     }
     ~ScanFolder()
     {

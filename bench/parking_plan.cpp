@@ -7,6 +7,8 @@
 #include "airportdata/stands.h"
 #include "core/format.h"
 #include "core/settings.h"
+#include "liveai/aiAircraft.h"
+#include "parking/adjustment.h"
 #include "parking/plan.h"
 
 namespace {
@@ -68,6 +70,50 @@ void BM_FirstCalculation(benchmark::State& state)
     state.counters["fitReached"] = g_realFitReached;
 }
 
+// 150 static aircraft from the first plan standing in the simulator, half an hour later.
+void BM_Adjustment(benchmark::State& state)
+{
+    const std::vector<Stand> airport = lf_largeAirport();
+    RANDOM.current = false;
+    parking_percentage.current = 30;
+    MAX_FIT.current = 47;
+    g_weekSlot = gf_makeWeekSlot(3, 24);
+    g_stands = airport;
+    lf_calculateStaticParking();
+    std::vector<AiAircraft> statics;
+    for (const StaticParkedEntry& entry : g_staticParkedList) {
+        AiAircraft aircraft;
+        aircraft.callsign = (entry.staysNext ? entry.csPrefix : entry.csSuffix) + "*";
+        aircraft.coupledCallsign1 = entry.csPrefix;
+        aircraft.coupledCallsign2 = entry.csSuffix;
+        aircraft.airline = entry.airline;
+        aircraft.type = entry.type;
+        aircraft.registration = entry.registration;
+        aircraft.standId = entry.standNumber;
+        const Stand& stand = g_stands[static_cast<size_t>(entry.standNumber) - 1];
+        aircraft.standLatitude = stand.latitude;
+        aircraft.standLongitude = stand.longitude;
+        aircraft.parkedSlot = lf_searchedSlot(g_weekSlot, entry.fitOffset);
+        aircraft.simState = 2;
+        aircraft.objectId = 100 + static_cast<uint32_t>(statics.size());
+        statics.push_back(std::move(aircraft));
+    }
+    g_weekSlot = gf_makeWeekSlot(3, 25);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_stands = airport;
+        g_staticParkedAircraft = statics;
+        g_pendingRemovals.clear();
+        state.ResumeTiming();
+        gf_adjustStaticParking();
+        benchmark::DoNotOptimize(g_staticParkedList.size());
+    }
+    state.counters["statics"] = static_cast<double>(statics.size());
+    state.counters["removals"] = static_cast<double>(g_staticRemovals.size());
+    state.counters["added"] = static_cast<double>(g_staticParkedList.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstCalculation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adjustment)->Unit(benchmark::kMillisecond);

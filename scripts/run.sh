@@ -82,6 +82,9 @@ for entry in "${liveries[@]}"; do
     printf '[fltsim.0]\r\ntitle=%s\r\nicao_airline=%s\r\natc_id=%s\r\n\r\n[GENERAL]\r\nicao_type_designator = "%s"\r\n' \
         "$title" "$airline" "$reg" "$type" > "$folder/aircraft.cfg"
 done
+# Add-on airports for the airports scan: a generated scenery tree of Community packages (each with its
+# manifest.json) and Official asobo airports. EHAM is left out: the demo's park airport keeps its archived file.
+"$build/tools/bglgen/corvane-bglgen" tree "$sim" 40 20 --without EHAM
 usercfg=$run/localappdata/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalCache
 mkdir -p "$usercfg"
 printf 'Version 1\r\nInstalledPackagesPath "%s"\r\n' "$sim" > "$usercfg/UserCfg.opt"
@@ -167,6 +170,15 @@ if [ -s "$run/realtraffic-lines.txt" ]; then
         END {printf "Qs999=version: %d, Qs121= positions: %d, Qs123= times: %d, exit: %d\n", version, position, time, bye}'
 else
     echo "(nothing)"
+fi
+echo
+echo "=== airports scan (run/program/output/info/AirportsScanLog.txt)"
+if [ -s output/info/AirportsScanLog.txt ]; then
+    for folder in airports/my_thirdparty airports/my_simaddon airports/TBLO; do
+        [ -d "$folder" ] && echo "$folder: $(find "$folder" -name '*.xml' | wc -l) airport files, $(find "$folder" -name '*.txt' | wc -l) links"
+    done
+else
+    echo "(no scan log was written)"
 fi
 echo
 echo "=== log: $run/program/Log.txt (first lines)"

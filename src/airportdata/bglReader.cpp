@@ -1,5 +1,6 @@
 #include "airportdata/bglReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -225,18 +226,17 @@ void lf_readSections(BglReading& reading)
 
 }  // namespace
 
-BglWords::BglWords(std::string_view bytes) : m_words((bytes.size() + 3) / 4, 0)
-{
-    // Little-endian whatever the machine's order; the missing bytes of a last partial word are 0.
-    for (size_t i = 0; i < bytes.size(); ++i)
-        m_words[i / 4] |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * (i % 4));
-}
-
 uint32_t BglWords::word(uint64_t index) const
 {
-    if (index >= m_words.size())
-        throw std::out_of_range(qel::format("word {} read past the end of a file of {} words", index, m_words.size()));
-    return m_words[index];
+    if (index >= size())
+        throw std::out_of_range(qel::format("word {} read past the end of a file of {} words", index, size()));
+    // Little-endian whatever the machine's order; the missing bytes of a last partial word are 0.
+    const uint64_t first = 4 * index;
+    const uint64_t available = std::min<uint64_t>(4, m_bytes.size() - first);
+    uint32_t value = 0;
+    for (uint64_t i = 0; i < available; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(m_bytes[first + i])) << (8 * i);
+    return value;
 }
 
 float BglWords::real(uint64_t index) const
@@ -339,11 +339,21 @@ bool lf_hasAirportSection(const std::filesystem::path& path)
     const uint64_t size = static_cast<uint64_t>(end);
     if (size < 4 * g_headerWords) return false;
     file.seekg(0);
-    std::string head(4 * g_headerWords, '\0');
-    if (!file.read(head.data(), static_cast<std::streamsize>(head.size()))) return false;
-    const uint64_t sections = BglWords(head).word(5);
+    std::string buffer(4 * g_headerWords, '\0');
+    if (!file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) return false;
+    const uint64_t sections = BglWords(buffer).word(5);
     if (sections == 0 || 56 + 20 * sections >= size) return false;
-    head.resize(56 + 20 * sections);
-    if (!file.read(head.data() + 4 * g_headerWords, static_cast<std::streamsize>(20 * sections))) return false;
-    return gf_bglListsAirportSection(head, size);
+    // The section headers follow the header; read a few at a time, up to the first airport section
+    // (a file may list very many sections).
+    constexpr uint64_t chunk = 256;
+    for (uint64_t done = 0; done < sections;) {
+        const uint64_t count = std::min(chunk, sections - done);
+        buffer.resize(20 * count);
+        if (!file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) return false;
+        const BglWords headers(buffer);
+        for (uint64_t i = 0; i < count; ++i)
+            if (headers.word(5 * i) == g_airportSectionType) return true;
+        done += count;
+    }
+    return false;
 }

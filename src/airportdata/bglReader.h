@@ -23,11 +23,12 @@
 
 #include "airportdata/apfData.h"
 
-// The words of one file; every access is checked and a read past the end throws std::out_of_range.
+// The words of one file, read from its bytes where they lie (the bytes must outlive the words); every
+// access is checked and a read past the end throws std::out_of_range.
 class BglWords {
 public:
-    explicit BglWords(std::string_view bytes);
-    uint64_t size() const { return m_words.size(); }
+    explicit BglWords(std::string_view bytes) : m_bytes(bytes) {}
+    uint64_t size() const { return (static_cast<uint64_t>(m_bytes.size()) + 3) / 4; }
     uint32_t word(uint64_t index) const;
     uint16_t low16(uint64_t index) const { return static_cast<uint16_t>(word(index) & 0xFFFF); }
     uint16_t high16(uint64_t index) const { return static_cast<uint16_t>(word(index) >> 16); }
@@ -36,7 +37,7 @@ public:
     int32_t recordSize(uint64_t index) const;
 
 private:
-    std::vector<uint32_t> m_words;
+    std::string_view m_bytes;
 };
 
 // One airport record as read: its stands in the order read (duplicate ids renamed), the number of

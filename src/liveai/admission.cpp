@@ -82,7 +82,11 @@ bool lf_reportAtStand(LiveAircraft& live, TrackPoint& point) {
             return false;
         }
     } else if (live.phase == g_phaseToStand) {
+        // Reported away from the stand it was bound for: it taxies on and the stand is free again.
         live.setPhase(g_phaseTaxi);
+        gf_freeStand(live.standId, live.hexid);
+        live.standId = 0;
+        live.cargoStand = false;
         point.stationary = false;
         return true;
     } else if (d <= s_leaveStandNm) {

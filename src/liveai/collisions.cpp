@@ -77,14 +77,14 @@ void gf_collisionAvoidanceGround() {
     }
 }
 
-bool gf_removeCollidingParked(const LiveAircraft& live, AiAircraft& parked) {
+bool LiveAircraft::removeCollidingParked(AiAircraft& parked) const {
     if (parked.simState != g_simReady) return false;
-    if (gf_distanceNm(lf_positionOf(live), {parked.standLatitude, parked.standLongitude}) >
-        (parked.halfWingspanNm + live.halfWingspanNm) * 1.1)
+    if (gf_distanceNm(lf_positionOf(*this), {parked.standLatitude, parked.standLongitude}) >
+        (parked.halfWingspanNm + halfWingspanNm) * 1.1)
         return false;
     if (LOG.current)
         gf_log(qel::format("{:8}: {:8} removed for collision avoidance with live {}", gf_standIdText(parked.standId),
-                           parked.callsign, live.callsign));
+                           parked.callsign, callsign));
     gf_removeAiAircraft(parked);
     return true;
 }

@@ -10,8 +10,6 @@
 bool gf_collisionAvoidanceAir(LiveAircraft& live);
 // The user is on the ground: at most one live or statically parked aircraft where the user stands.
 void gf_collisionAvoidanceGround();
-// The live aircraft would hit the statically parked one: it is removed (true).
-bool gf_removeCollidingParked(const LiveAircraft& live, AiAircraft& parked);
 // Removes the live aircraft farthest from the user when it is more than distanceNm + 0.1 nm away;
 // true when nothing was removed.
 bool gf_removeFarthestLiveFailed(double distanceNm);

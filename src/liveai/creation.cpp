@@ -1,4 +1,5 @@
 #include "liveai/creation.h"
+#include "liveai/parkedLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,10 +215,14 @@ void lf_removeStaticNeighbour(const LiveAircraft& newcomer, const Stand& stand, 
     }
 }
 
+}  // namespace
+
 void lf_makePlaceForLive(const LiveAircraft& newcomer, const Stand& stand) {
     lf_removeStaticOnStand(newcomer, stand);
     for (const int32_t neighbour : stand.neighbours) lf_removeStaticNeighbour(newcomer, stand, neighbour);
 }
+
+namespace {
 
 void lf_parkOnStand(LiveAircraft& live, Stand& stand) {
     TrackPoint front = live.track.front();
@@ -241,6 +246,7 @@ void lf_parkOnStand(LiveAircraft& live, Stand& stand) {
     const WeekSlot slot = g_weekSlot.load();
     if (gf_hookAddRealOption(live.standId, live.standView(), false, slot, false))
         gf_setLearnedHalfHour(live.hexid, static_cast<int32_t>(gf_slotHalfHour(slot)));
+    gf_enforceParkedLimit(1);
 }
 
 enum class Decision { Create, DropFront, DropAircraft };

@@ -32,3 +32,6 @@ AiCreateRequest gf_liveCreateRequest(const LiveAircraft& live);
 // Withdraws every queued creation with this callsign (also a hexid still in g_createIds) and erases
 // its live aircraft (the last element moves into its place); true when any was found.
 bool gf_cancelLiveCreation(const std::string& callsign);
+// The statically parked aircraft on the stand and those on its neighbours too close for the
+// newcomer's wingspan are removed (their creation withdrawn).
+void lf_makePlaceForLive(const LiveAircraft& newcomer, const Stand& stand);

@@ -114,11 +114,41 @@ struct LiveAircraft : AiAircraft {
     void resetExtension();
     // Creation and guards.
     bool crossesUserPath() const;
+    // This aircraft would hit the statically parked one: that one is removed (true).
+    bool removeCollidingParked(AiAircraft& parked) const;
     void markCargoStand() const;
     void beginTakeOffRoll();
     // Track following and motion.
     void prepareLiveryChange();
     void moveOneFrame();
+    bool extendTrack();
+    void addSyntheticPoint(int32_t count);
+    void retimeNextPoint(int32_t ticks);
+    void airTiming();
+    void groundTiming();
+    void stationaryTiming();  // the ground rule for a stationary next point
+    double segmentSpeed() const;
+    double turnAtNextPoint() const;
+    // Motion in the air.
+    void airSegment();
+    void descendToGroundPoints();
+    bool skipToAirbornePoint(int32_t n);
+    double approachDescentRate() const;
+    void setBankStep(double turn, int32_t n);
+    void cruiseConfiguration();
+    void approachConfiguration();
+    void climbOutStep();
+    void flareStep();
+    // Motion on the ground.
+    void groundSegmentSetUp();
+    void setGroundCurve();
+    void splitOnSpeedChange();
+    void takeOff();
+    void landingRollStep();
+    // Arrival and parking.
+    bool findArrivalStand(bool wide);
+    void addStandPath(double latitude, double longitude, double heading);
+    void arriveAtStand();
 };
 
 // The live flights of the run, in the order they were made (run thread).

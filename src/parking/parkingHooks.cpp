@@ -2,6 +2,7 @@
 
 #include "airportdata/apfData.h"
 #include "airportdata/standUse.h"
+#include "parking/parkAirportChoice.h"
 #include "parking/parkAirports.h"
 #include "parking/standChoice.h"
 #include "parking/standLearning.h"
@@ -18,6 +19,8 @@ void gf_resetStaticParking()
     g_softLearningAllowed = false;
     g_apfUpdates = 0;
     g_parkApfInfo = ApfInfo{"", "", -1, {}};
+    // A restart must not load the stands of an airport chosen in the run before.
+    gf_resetParkAirportChoice();
 }
 
 void gf_installParkingHooks()

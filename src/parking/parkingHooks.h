@@ -7,5 +7,6 @@
 void gf_installParkingHooks();
 
 // Static parking's half of the live-traffic reset: the park airport list, the plan and
-// g_learnedHalfHours emptied, soft learning not allowed, no learned updates, g_parkApfInfo "", "", -1.
+// g_learnedHalfHours emptied, soft learning not allowed, no learned updates, g_parkApfInfo "", "", -1,
+// no park airport chosen.
 void gf_resetStaticParking();

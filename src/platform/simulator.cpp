@@ -633,6 +633,17 @@ void Simulator::teleportUser(double latitude, double longitude) {
     m->addTrace("teleported", m->user.id, {}, 0, latitude, longitude, m->user.altitude);
 }
 
+bool Simulator::removeAiObject(ObjectId id) {
+    std::lock_guard lock(m->mutex);
+    auto object = m->objects.find(id);
+    if (object == m->objects.end() || object->second.isUser) return false;
+    const ObjectType type = object->second.type;
+    m->addTrace("removed", id, object->second.atcId);
+    m->objects.erase(id);
+    m->sendAddRemove("ObjectRemoved", id, type);
+    return true;
+}
+
 void Simulator::setUserPositionUnknown() {
     std::lock_guard lock(m->mutex);
     m->motion = UserMotion::Stand;

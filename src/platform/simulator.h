@@ -151,6 +151,9 @@ public:
     // Another program's object (not created through a client).
     ObjectId addForeignObject(ObjectType type, std::string title, std::string atcId, double latitude,
                               double longitude, double altitude, bool onGround);
+    // The simulator removes an AI object on its own (as it does for a crash or a despawn): ObjectRemoved
+    // to the subscribers. False when no AI object has the id.
+    bool removeAiObject(ObjectId id);
     // The simulator quits: QUIT to every client; the connections end.
     void close();
     bool isOpen() const;

@@ -4,6 +4,7 @@
 
 #include "core/runState.h"
 #include "core/settings.h"
+#include "liveai/aiCycle.h"
 #include "parking/parkAirports.h"
 #include "simlink/userAircraft.h"
 
@@ -39,7 +40,7 @@ int32_t gf_autoRangeNm(const AutoRangeInput& input)
 
 void gf_autoRange()
 {
-    const UserAircraftData user = gf_userAircraft();
+    const UserAircraftData& user = g_userSnapshot;
     AutoRangeInput input;
     input.onGround = g_userOnGround.load();
     input.altitudeFt = user.altitude;

@@ -5,6 +5,7 @@
 #include "airportdata/standUse.h"
 #include "core/mainWindow.h"
 #include "liveai/liveAircraft.h"
+#include "liveai/parkedLimits.h"
 #include "parking/plan.h"
 
 namespace {
@@ -40,9 +41,8 @@ std::string gf_reservedStandShown()
 
 void gf_updateCounters()
 {
-    // Live traffic counts its parked aircraft once its parked rules are there; until then that
-    // counter keeps what it shows.
-    const int32_t parkedLive = MainWindow::parkedLiveCount.load();
+    // Live traffic counts its parked aircraft and refreshes their average parked time.
+    const int32_t parkedLive = gf_showLiveParkedAverage(true);
     // Moving: ready in the simulator and not parked.
     const auto live = std::count_if(g_liveAircraft.begin(), g_liveAircraft.end(), [](const LiveAircraft& aircraft) {
         return aircraft.simState == g_simReady && aircraft.phase != g_phaseParked;

@@ -18,6 +18,12 @@
 #include "core/settings.h"
 #include "core/status.h"
 #include "core/timeText.h"
+#include "liveai/aiCycle.h"
+#include "liveai/creation.h"
+#include "liveai/flightPlans.h"
+#include "liveai/intake.h"
+#include "liveai/liveTrafficHooks.h"
+#include "liveai/staticParked.h"
 #include "liveries/matching.h"
 #include "parking/parkAirportChoice.h"
 #include "realtraffic/realTrafficLink.h"
@@ -74,7 +80,13 @@ RemovalHandOver g_handOver;
 
 // Steps 6 to 8: the live aircraft, the static ones and every queued removal to the simulator.
 // Run thread, at the end of its main loop.
-void lf_removeRunAircraft() {}
+void lf_removeRunAircraft()
+{
+    gf_removeAllLiveAircraft();
+    gf_removeStaticParked();
+    gf_sendQueuedRemovals();
+    g_hexidLiveries.clear();
+}
 
 // Step 15: the static parked aircraft go and what was learned at the park airport is saved. The run
 // thread does it at the end of its main loop; the exit itself only where no loop ran, once the run
@@ -133,12 +145,14 @@ void lf_resetForRestart(ExitReason reason)
     g_secondTick.exchange(false);
     g_readerError.exchange(false);
     g_rtProfessional = false;
+    g_userSnapshot = UserAircraftData{};
     gf_resetMainLoopState();
     g_blockCallsignRequest.exchange(false);
     g_objectIdRequest.exchange(false);
     gf_setTrafficRadius(LATERAL_RANGE.clamp(LATERAL_RANGE.current.load()));
     // The client was joined above; its connection, queues and user aircraft go now.
     gf_resetSimLinkState();
+    gf_resetLiveTraffic();
     MainWindow::resetDisplayState();
 }
 
@@ -149,6 +163,7 @@ void lf_savesOfAQuit()
     DESTINATION.set("");
     BLOCK_CALLSIGN.set("");
     gf_logMatchingSummary();
+    gf_logUnmatchedTypes();
 }
 
 // Waits for the other threads (step 16), and for the run thread in any case before a restart: a
@@ -235,6 +250,7 @@ void FinalExit(int countdownSeconds)
         }
         // Joined, not only asked: its connection and queues are reset below, never under its feet.
         gf_stopSimClient();
+        gf_removeFlightPlanFolder();
         bool restart = reason == ExitReason::RESTART || reason == ExitReason::RESTART_IPP;
         if (restart) g_restarting = true;
         else lf_savesOfAQuit();
@@ -251,6 +267,7 @@ void FinalExit(int countdownSeconds)
             lf_savesOfAQuit();
             restart = false;
         }
+        if (!restart) g_removedGhosts.clear();
         lf_resetHandOver();
         // A quit keeps its reason: nothing may ask for another exit while the window goes.
         if (restart) g_exitReason = ExitReason::NOT_YET_SET;

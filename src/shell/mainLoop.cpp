@@ -14,9 +14,18 @@
 #include "core/status.h"
 #include "core/timeText.h"
 #include "core/weekSlot.h"
+#include "liveai/aiAircraft.h"
+#include "liveai/aiCycle.h"
+#include "liveai/collisions.h"
+#include "liveai/creation.h"
+#include "liveai/flightPlans.h"
+#include "liveai/liveAircraft.h"
+#include "liveai/simNotifications.h"
+#include "liveai/staticParked.h"
 #include "liveries/matching.h"
 #include "parking/adjustment.h"
 #include "parking/parkAirportChoice.h"
+#include "parking/standChoice.h"
 #include "platform/timer.h"
 #include "realtraffic/display.h"
 #include "realtraffic/realTrafficLink.h"
@@ -52,14 +61,69 @@ struct FineTimerPeriod {
     FineTimerPeriod& operator=(const FineTimerPeriod&) = delete;
 };
 
-void lf_setAcceptReports(bool accept)
+// The user aircraft as the run sees it.
+const UserAircraftData& lf_user() { return g_userSnapshot; }
+
+// One live aircraft of the coupled-callsign queue a second: its coupled callsigns from the learned
+// options, then the statically parked aircraft that turns out to be this flight goes.
+void lf_coupledCallsignSearch()
 {
-    std::lock_guard lock(g_reportQueueMutex);
-    g_acceptReports = accept;
+    if (g_coupledSearchQueue.empty() || g_liveAircraft.empty()) return;
+    if (LiveAircraft* live = gf_findLive(g_coupledSearchQueue.front())) {
+        if (!live->coupledSearched) {
+            StandAircraft view = live->standView();
+            lf_searchForCoupledCsAroundThisTime(g_weekSlot.load(), view);
+            live->coupledCallsign1 = view.coupledCallsign1;
+            live->coupledCallsign2 = view.coupledCallsign2;
+            live->coupledSearched = true;
+        }
+        if (!live->callsign.empty()) gf_removeReplacedParked(*live);
+    }
+    g_coupledSearchQueue.pop_front();
 }
 
-// The user aircraft as the run sees it.
-UserAircraftData lf_user() { return gf_userAircraft(); }
+void lf_userCollisions()
+{
+    if (g_userOnGround.load()) {
+        if (COLLISION_USER_GND.current.load()) gf_collisionAvoidanceGround();
+        return;
+    }
+    if (!COLLISION_USER_AIR.current.load()) return;
+    // At most one removal a second.
+    for (std::size_t i = 0; i < g_liveAircraft.size(); ++i)
+        if (gf_collisionAvoidanceAir(g_liveAircraft[i])) return;
+}
+
+// Taxiing live aircraft against the statically parked ones, each only when it moved.
+void lf_liveAgainstParked()
+{
+    if (!COLLISION_LIVE_PARKED_GND.current.load() || g_staticParkedAircraft.empty()) return;
+    for (LiveAircraft& live : g_liveAircraft) {
+        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) ||
+            live.simState != g_simReady || live.takeoffStarted || live.landed)
+            continue;
+        if (live.position.latitude == live.parkedCheckLatitude && live.position.longitude == live.parkedCheckLongitude)
+            continue;
+        live.parkedCheckLatitude = live.position.latitude;
+        live.parkedCheckLongitude = live.position.longitude;
+        for (AiAircraft& parked : g_staticParkedAircraft)
+            if (live.removeCollidingParked(parked)) break;
+    }
+}
+
+void lf_blockCallsign()
+{
+    const std::string blocked = BLOCK_CALLSIGN.current.get();
+    if (!blocked.empty()) {
+        for (LiveAircraft& live : g_liveAircraft) {
+            if (live.callsign == blocked && live.simState == g_simReady) {
+                gf_removeAiAircraft(live);
+                break;
+            }
+        }
+    }
+    g_blockCallsignRequest.exchange(false);
+}
 
 bool lf_standsLoaded()
 {
@@ -73,6 +137,7 @@ void lf_parkingAdjustPhase()
     if (!g_parkingAdjustRequest.load()) return;
     if (!g_parkingAdjustAnnounced) {
         g_parkingAdjustAnnounced = true;
+        gf_disableParkingControls();
         g_trafficReader.startCollectingCallsigns();
         return;
     }
@@ -120,7 +185,7 @@ void gf_resetMainLoopState()
 void lf_flightNotRunningTick()
 {
     if (!g_flightStopped) {
-        lf_setAcceptReports(false);
+        gf_setAcceptReports(false);
         g_flightStopped = true;
         g_idleCountdown = g_idleSteps;
         {
@@ -131,6 +196,7 @@ void lf_flightNotRunningTick()
         }
         gf_logFlushed(qel::format("{} Flight not running", gf_utcClockText()));
     }
+    gf_processSimNotifications();
     --g_idleCountdown;
     if (g_idleCountdown % g_idleSteps == 0) {
         lf_handleGuiRequests();
@@ -148,12 +214,29 @@ void lf_perSecondWork()
     if (g_flightStopped) {
         g_flightStopped = false;
         gf_log(qel::format("{} Flight resumed", gf_utcClockText()));
-        lf_setAcceptReports(true);
+        gf_setAcceptReports(true);
     }
     gf_statusSecondTick();
     gf_updateCounters();
     g_weekSlot = gf_dayAndSlot();
     g_secondCounter.fetch_add(1);
+    lf_coupledCallsignSearch();
+    if (g_objectIdRequest.load()) {
+        gf_showCallsignObjectId();
+        g_objectIdRequest.exchange(false);
+    }
+    if (g_flushStaticRequest.load()) {
+        gf_removeStaticParked();
+        g_flushStaticRequest.exchange(false);
+        if (!INITIAL_LOAD_ONLY.current.load()) {
+            // For the rest of the run only: parameters.xml keeps the user's value.
+            INITIAL_LOAD_ONLY.current = true;
+            INITIAL_LOAD_ONLY.showCheck();
+        }
+    }
+    lf_userCollisions();
+    lf_liveAgainstParked();
+    if (g_blockCallsignRequest.load()) lf_blockCallsign();
 }
 
 void lf_fifteenSecondWork(int32_t n)
@@ -161,6 +244,7 @@ void lf_fifteenSecondWork(int32_t n)
     const UserAircraftData user = lf_user();
     g_trafficReader.setRadiusCentre(user.latitude, user.longitude);
     if (g_rtProfessional.load()) gf_sendSimTime(g_simUtcSeconds.load());
+    if (!g_reservedStand.empty()) gf_clearReservedStand();
     lf_handleGuiRequests();
     lf_parkingAdjustPhase();
     if (gf_readerLamp(true) == g_lampQuiet || gf_readerLamp(false) == g_lampQuiet) gf_updateReaderLamps();
@@ -170,6 +254,10 @@ void lf_fifteenSecondWork(int32_t n)
 void lf_thirtySecondWork(int32_t n)
 {
     const SecondWork due = gf_secondWorkDue(n);
+    if (g_clearUnmatchedRequest.load()) {
+        g_unmatchedAircraft.clear();
+        g_clearUnmatchedRequest.exchange(false);
+    }
     if (AUTO_RANGE.current.load()) gf_autoRange();
     if (g_readerError.load()) {
         gf_showError("1001: RT error");
@@ -180,11 +268,13 @@ void lf_thirtySecondWork(int32_t n)
     MainWindow::nextAdjustmentMinutes = gf_minutesToNextAdjustment(n);
     gf_invalidatePanel(g_optionPanel);
     if (!due.twentyMinutes) return;
+    gf_logUnmatchedTypes();
     if (g_staticParkingActive.load() && !INITIAL_LOAD_ONLY.current.load() && !g_parkingAdjustRequest.load())
         g_parkingAdjustRequest.exchange(true);
     if (!due.day) return;
     g_secondCounter = 0;
     gf_logMatchingSummary();
+    g_hexidLiveries.clear();
 }
 
 void lf_mainLoopTick()
@@ -193,6 +283,7 @@ void lf_mainLoopTick()
         lf_flightNotRunningTick();
         return;
     }
+    gf_aiCycleTick();
     bool tick = true;
     if (!g_secondTick.compare_exchange_strong(tick, false)) return;
     lf_perSecondWork();
@@ -204,6 +295,10 @@ void lf_mainLoopTick()
     }
     if (due.staticParkingUpdate && !g_parkingAdjustAnnounced) gf_updateStaticParking(false);
     if (due.readerLamps) gf_updateReaderLamps();
+    if (due.twinCheck && !g_staticParkedAircraft.empty())
+        for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) gf_removeParkedTwin(g_liveAircraft[i]);
+    if (due.callsignObjectIds && CALLSIGN_OBJECTIDS.current.load() && MSFS_2020.current.load())
+        gf_writeCallsignObjectIds();
 }
 
 void mainLoop()
@@ -215,7 +310,7 @@ void mainLoop()
         g_secondCounter = 0;
         auto deadline = std::chrono::steady_clock::now() + g_step;
         g_weekSlot = gf_dayAndSlot();
-        lf_setAcceptReports(true);
+        gf_setAcceptReports(true);
         CALLSIGN_2_OBJECTID.enable(true);
         const FineTimerPeriod fineTimer;
         for (;;) {
@@ -236,7 +331,7 @@ void mainLoop()
         handleException("mainLoop");
         // Whatever ended the loop, the run cannot go on without it: no reports are queued for an
         // AI cycle that no longer runs, and the run ends (its error stays shown).
-        lf_setAcceptReports(false);
+        gf_setAcceptReports(false);
         gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
     }
     gf_mainLoopEnds();

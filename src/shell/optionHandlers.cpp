@@ -21,7 +21,7 @@
 #include "shell/editFields.h"
 #include "shell/guiRequests.h"
 #include "shell/mainWindowProc.h"
-#include "shell/secondCounter.h"
+#include "shell/mainLoop.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

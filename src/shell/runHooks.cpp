@@ -3,7 +3,7 @@
 #include <string>
 
 #include "airportdata/apfLocation.h"
-#include "liveries/liveryTables.h"
+#include "liveai/liveTrafficHooks.h"
 #include "parking/parkingHooks.h"
 #include "refdata/airportList.h"
 #include "refdata/dbase.h"
@@ -16,6 +16,6 @@ void gf_installRunHooks()
     g_simLinkHooks.halfWingspan = [](const std::string& type) { return gf_halfWingspan(type); };
     g_simLinkHooks.typeCategory = [](const std::string& type) { return gf_typeCategory(type); };
     g_simLinkHooks.maxHalfWingspan = [] { return g_maxHalfWingspan; };
-    g_simLinkHooks.categoryName = [](int category) { return std::string(gf_categoryName(category)); };
+    gf_installLiveTrafficHooks();
     gf_installParkingHooks();
 }

@@ -22,6 +22,8 @@
 #include "parking/parkAirportChoice.h"
 #include "parking/parkAirports.h"
 #include "refdata/airportList.h"
+#include "liveai/aiCycle.h"
+#include "liveai/flightPlans.h"
 #include "shell/autoRange.h"
 #include "shell/editFields.h"
 #include "shell/mainLoop.h"
@@ -43,8 +45,6 @@ void lf_sleep(std::chrono::milliseconds duration)
     else std::this_thread::sleep_until(std::chrono::steady_clock::now() + duration);
 }
 
-// The user aircraft as the start of the run last asked for it.
-UserAircraftData g_startSnapshot{};
 
 // Several programs side by side (the tests) cannot share RealTraffic's fixed ports: a variable may
 // name another port, 0 for any free one.
@@ -68,6 +68,8 @@ void lf_startSteps()
 {
     gf_reserveCommandQueues();
     g_simRequestError = false;
+    gf_reserveAiContainers();
+    gf_createFlightPlanFolder();
     gf_setRtLampOn(false);
     MainWindow::simConnected = false;
     gf_invalidatePanel(g_headerPanel);
@@ -102,16 +104,13 @@ void lf_startSteps()
         if (g_rtProfessional.load()) gf_sendSimTime(g_simUtcSeconds.load());
     }
     if (!gf_runGoesOn()) return;
-    {
-        // The readers queue nothing until the main loop takes reports.
-        std::lock_guard lock(g_reportQueueMutex);
-        g_acceptReports = false;
-    }
+    // The readers queue nothing until the main loop takes reports.
+    gf_setAcceptReports(false);
     gf_startWeatherReader(lf_readerPort("CORVANE_WEATHER_PORT", g_weatherPort));
     lf_sleep(2000ms);
     gf_startTrafficReader(lf_readerPort("CORVANE_TRAFFIC_PORT", g_trafficPort));
-    gf_sendUserPosition(g_startSnapshot);
-    g_trafficReader.setRadiusCentre(g_startSnapshot.latitude, g_startSnapshot.longitude);
+    gf_sendUserPosition(g_userSnapshot);
+    g_trafficReader.setRadiusCentre(g_userSnapshot.latitude, g_userSnapshot.longitude);
     if (g_readerError.load()) {
         gf_showError("Reader error");
         gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
@@ -133,16 +132,16 @@ bool lf_waitForFlight()
     }
     if (!gf_runGoesOn()) return false;
     gf_requestUserOnGroundEverySecond();
-    g_startSnapshot = UserAircraftData{};
+    g_userSnapshot = UserAircraftData{};
     do {
-        if (g_userPositionKnown.load() && !lf_inNullBox(g_startSnapshot)) break;
-        g_startSnapshot = gf_requestUserPosition();
+        if (g_userPositionKnown.load() && !lf_inNullBox(g_userSnapshot)) break;
+        g_userSnapshot = gf_requestUserPosition();
         lf_sleep(500ms);
     } while (gf_runGoesOn());
     if (!gf_runGoesOn()) return false;
     gf_requestUserAircraftInfo();
-    while (lf_inNullBox(g_startSnapshot)) {
-        g_startSnapshot = gf_requestUserPosition();
+    while (lf_inNullBox(g_userSnapshot)) {
+        g_userSnapshot = gf_requestUserPosition();
         lf_sleep(200ms);
         if (!gf_runGoesOn()) break;
     }

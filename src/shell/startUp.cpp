@@ -20,6 +20,7 @@
 #include "core/textFile.h"
 #include "core/weekSlot.h"
 #include "core/workers.h"
+#include "airportdata/airportScan.h"
 #include "liveries/liveryScan.h"
 #include "realtraffic/udpReader.h"
 #include "refdata/airportList.h"
@@ -137,8 +138,6 @@ void lf_switchOff(CheckBoxParameter& setting)
     gf_invalidatePanel(g_optionPanel);
 }
 
-// The add-on airport scan; it comes with the airport scan's own work. True when it found airports.
-bool lf_runAirportScan(std::vector<std::string>& /*folders*/) { return true; }
 
 void lf_countAirportFolders()
 {
@@ -320,7 +319,7 @@ void lf_scanAirportsStep()
     gf_removeFilesInFolder(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
     std::vector<std::string> folders;
     folders.reserve(10);
-    if (!lf_runAirportScan(folders)) gf_setStatus("Warning: Scan has not found any add-on airports", true);
+    if (!gf_scanAirports(folders)) gf_setStatus("Warning: Scan has not found any add-on airports", true);
     lf_switchOff(SCAN_AIRPORTS);
     g_airportNames.clear();
     gf_log("-------------------------- airports scan ends    ----------------------------\n");

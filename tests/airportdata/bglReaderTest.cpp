@@ -389,4 +389,16 @@ TEST(BglReader, SectionListTest)
         EXPECT_EQ(gf_bglListsAirportSection(row.bytes, row.bytes.size()), row.listed);
     }
     EXPECT_FALSE(lf_hasAirportSection(dir / "missing.bgl"));
+
+    // Many sections, the airport section last: the headers are read in pieces up to it.
+    for (const uint32_t lastType : {3u, 5u}) {
+        std::string many(56 + 20 * 600 + 8, '\0');
+        many[4] = 0x38;
+        many[20] = static_cast<char>(600 & 0xFF);
+        many[21] = static_cast<char>(600 >> 8);
+        many[56 + 20 * 599] = static_cast<char>(lastType);
+        writeFile(dir / "many.bgl", many);
+        EXPECT_EQ(lf_hasAirportSection(dir / "many.bgl"), lastType == 3) << lastType;
+        EXPECT_EQ(gf_bglListsAirportSection(many, many.size()), lastType == 3) << lastType;
+    }
 }

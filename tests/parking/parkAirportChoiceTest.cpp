@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/status.h"
 #include "parking/parkAirports.h"
+#include "parking/parkingHooks.h"
 #include "parking/plan.h"
 #include "parking/standLearning.h"
 #include "planFixture.h"
@@ -385,4 +386,14 @@ TEST_F(ParkAirportChoiceTest, LeavingRestoresTheUsersMaxLive)
     EXPECT_TRUE(g_staticParkedList.empty());
     EXPECT_FALSE(gf_parkAirportView().isSet());
     g_userMaxLive = MAX_LIVE.defaultValue;
+}
+
+TEST_F(ParkAirportChoiceTest, TheLiveTrafficResetForgetsAChosenAirport)
+{
+    writeFile(g_egllFile, lf_airportFile(2));
+    userAt({gf_testLatitudeAt(100), g_testLongitude}, 0, true);
+    gf_updateStaticParking(false);
+    ASSERT_TRUE(g_parkAirportChosen);
+    gf_resetStaticParking();
+    EXPECT_FALSE(g_parkAirportChosen) << "the next run does not load the stands of this one";
 }

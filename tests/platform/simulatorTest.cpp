@@ -159,6 +159,21 @@ TEST_F(SimulatorTest, RangeRequestListsAircraftWithinTheRadius) {
     EXPECT_EQ(ids, (std::vector<std::string>{"ASXGS", "NEAR"}));  // the user, then the near aircraft
 }
 
+TEST_F(SimulatorTest, SimulatorRemovesAnAiObjectByItself) {
+    simc::subscribeToSystemEvent(m_handle, 3, "ObjectRemoved");
+    simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    ASSERT_EQ(simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", init, 4), simc::OK);
+    const uint32_t id = dispatch().at<simc::RecvAssignedObjectId>(1).objectId;
+    EXPECT_FALSE(m_sim->removeAiObject(m_sim->user().id));  // never the user aircraft
+    EXPECT_FALSE(m_sim->removeAiObject(id + 100));
+    ASSERT_TRUE(m_sim->removeAiObject(id));
+    EXPECT_FALSE(m_sim->object(id));
+    Inbox inbox = dispatch();
+    ASSERT_EQ(inbox.ids(), (std::vector<uint32_t>{simc::RECV_EVENT_OBJECT_ADDREMOVE}));
+    EXPECT_EQ(inbox.at<simc::RecvEventObjectAddRemove>(0).event.data, id);
+    EXPECT_EQ(m_sim->trace().back().kind, "removed");
+}
+
 TEST_F(SimulatorTest, CloseSendsQuitThenDispatchFails) {
     dispatch();
     m_sim->close();

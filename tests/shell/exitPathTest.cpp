@@ -20,7 +20,12 @@
 #include "core/runState.h"
 #include "core/settings.h"
 #include "core/status.h"
+#include "liveai/aiAircraft.h"
+#include "liveai/flightPlans.h"
+#include "liveai/liveAircraft.h"
+#include "realtraffic/reportQueue.h"
 #include "shell/exitPath.h"
+#include "simlink/notifications.h"
 #include "shell/mainLoop.h"
 #include "shell/mainWindowProc.h"
 #include "shellFixture.h"
@@ -237,6 +242,38 @@ TEST_F(ExitPath, MainLoopWithoutTicksStillEndsAtAnExitAndHandsOverItsAircraft)
     EXPECT_EQ(log.find("did not remove its aircraft in time"), std::string::npos);
     EXPECT_EQ(log.find("did not come for the main loop"), std::string::npos);
     g_simRunning = false;
+}
+
+
+TEST_F(ExitPath, AnErrorInTheMainLoopEndsTheRunWithItsErrorShown)
+{
+    // Twenty liveries the simulator cannot create: the run's user error 81 in the middle of a step.
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> list;
+        for (int i = 0; i < 20; ++i) list.push_back("Uncreatable " + std::to_string(i));
+        return list;
+    }();
+    for (int i = 0; i < 20; ++i) {
+        LiveAircraft live;
+        live.hexid = 20000 + static_cast<uint32_t>(i);
+        live.callsign = "TST" + std::to_string(i);
+        live.liveryTitle = titles[static_cast<std::size_t>(i)];
+        live.simState = g_simQueued;
+        g_liveAircraft.push_back(live);
+        gf_postSimNotification({.code = live.hexid, .kind = SimNotificationKind::CreationFailed});
+    }
+    g_simRunning = false;  // the idle step handles the notifications
+    auto loop = std::async(std::launch::async, [] { mainLoop(); });
+    ASSERT_EQ(loop.wait_for(10s), std::future_status::ready) << "no dead loop";
+    EXPECT_EQ(posted(), std::vector<uint32_t>{WM_END_PROGRAM}) << "the run ends";
+    EXPECT_EQ(gf_displayText(MainWindow::errorText).rfind("81: ", 0), 0u) << "its error stays shown";
+    EXPECT_NE(logText().find("Exiting: SYSTEM ERROR"), std::string::npos);
+    {
+        std::lock_guard lock(g_reportQueueMutex);
+        EXPECT_FALSE(g_acceptReports) << "no reports for a loop that no longer runs";
+    }
+    g_uncreatableTitles.clear();
+    g_creationFailures.clear();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/runState.h"
 #include "core/settings.h"
 #include "realtraffic/trafficReader.h"
+#include "liveai/aiCycle.h"
 #include "shell/autoRange.h"
 #include "shell/guiRequests.h"
 #include "shell/mainLoop.h"
@@ -53,6 +54,23 @@ TEST(MainLoopSchedule, MinutesToTheNextAdjustment)
     EXPECT_EQ(gf_minutesToNextAdjustment(1260), 19);
 }
 
+// The main loop's ticks run the AI cycle, which asks the (absent) simulator for its objects: every
+// test starts and ends with a clean run state.
+class MainLoopTicks : public ::testing::Test {
+protected:
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+    static void clean()
+    {
+        g_simRunning = false;
+        gf_resetMainLoopState();
+        gf_resetLiveTraffic();
+        g_simRequestFailures = 0;
+        g_simRequestError = false;
+        g_exitReason = ExitReason::NOT_YET_SET;
+    }
+};
+
 // One tick of a running flight through the real step.
 void tick()
 {
@@ -60,7 +78,7 @@ void tick()
     lf_mainLoopTick();
 }
 
-TEST(MainLoopTicks, AnAdjustmentRequestedAt1200IsAnnouncedAt1215AndCarriedOutAt1230)
+TEST_F(MainLoopTicks, AnAdjustmentRequestedAt1200IsAnnouncedAt1215AndCarriedOutAt1230)
 {
     gf_resetMainLoopState();
     g_simRunning = true;
@@ -83,7 +101,7 @@ TEST(MainLoopTicks, AnAdjustmentRequestedAt1200IsAnnouncedAt1215AndCarriedOutAt1
     gf_resetMainLoopState();
 }
 
-TEST(MainLoopTicks, TheDayStartsTheCounterAgain)
+TEST_F(MainLoopTicks, TheDayStartsTheCounterAgain)
 {
     gf_resetMainLoopState();
     g_simRunning = true;
@@ -96,7 +114,7 @@ TEST(MainLoopTicks, TheDayStartsTheCounterAgain)
     gf_resetMainLoopState();
 }
 
-TEST(MainLoopTicks, ATickIsTakenOnceAndNoneWithoutIt)
+TEST_F(MainLoopTicks, ATickIsTakenOnceAndNoneWithoutIt)
 {
     gf_resetMainLoopState();
     g_simRunning = true;
@@ -169,7 +187,7 @@ TEST(AutoRange, TenOnTheGroundIsTheTenFlagOnlyWithAutoRange)
 
 namespace {
 
-TEST(MainLoopTicks, TheTwentyMinuteStepAsksForAnAdjustmentOnlyWhileStaticParkingRuns)
+TEST_F(MainLoopTicks, TheTwentyMinuteStepAsksForAnAdjustmentOnlyWhileStaticParkingRuns)
 {
     struct Case {
         bool active;

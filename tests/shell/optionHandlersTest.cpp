@@ -28,7 +28,7 @@
 #include "shell/editFields.h"
 #include "shell/guiRequests.h"
 #include "shell/optionHandlers.h"
-#include "shell/secondCounter.h"
+#include "shell/mainLoop.h"
 #include "support/tempDir.h"
 #include "testWindow.h"
 

@@ -12,7 +12,9 @@
 #include "datagen.h"
 #include "refdata/dbase.h"
 #include "refdata/download.h"
+#include "liveai/aiCycle.h"
 #include "shell/exitPath.h"
+#include "simlink/simClient.h"
 #include "shell/mainLoop.h"
 #include "shell/session.h"
 #include "shell/startUp.h"
@@ -74,12 +76,20 @@ void ShellFolder::SetUp()
     g_closing = false;
     g_exitReason = ExitReason::NOT_YET_SET;
     gf_resetMainLoopState();
+    g_simRequestFailures = 0;
+    g_simRequestError = false;
     gf_clearError();
     gf_clearStatus();
 }
 
 void ShellFolder::TearDown()
 {
+    // A main loop run by a test leaves its run state behind.
+    gf_resetLiveTraffic();
+    gf_resetMainLoopState();
+    g_simRunning = false;
+    g_simRequestFailures = 0;
+    g_simRequestError = false;
     gf_resetExitPathHooks();
     g_sessionSleep = nullptr;
     gf_setExitHandler(nullptr);
