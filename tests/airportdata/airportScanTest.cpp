@@ -412,3 +412,25 @@ TEST_F(AirportScanTest, FolderLinkLoopEndsAtThePathLimit)
     EXPECT_GT(reads, 1u);
     EXPECT_LT(reads, 200u);
 }
+
+// A copied file whose airport also has a link keeps only the link; the learning folders of an earlier
+// scan go, whichever simulator they were for.
+TEST_F(AirportScanTest, OfflineLearningFolderOfOneAirport)
+{
+    g_thirdPartyAirports2020 = {{"Some Pub", {"EGLL3"}}};
+    bglgen::File file;
+    file.airports.push_back(lf_heathrow());
+    bglgen::writeBglFile("MSFS/Community/some-pub-egll/scenery/EGLL.bgl", file);
+    writeFile("airports/TBLO/OLD1.xml", "x");
+    writeFile("airports/TBLO2024/OLD2.xml", "x");
+    served["http://127.0.0.1:1/corv/MSFS/archive/stock/EGLL.xml"] = gf_testApf({{"Qf_soft", "0"}, {"WEEK", "3"}}, "");
+    MSFS_INSTALL_PATH.current = (dir / "MSFS").string();
+    EXPECT_TRUE(gf_scanAirports({}));
+    EXPECT_TRUE(fs::exists("airports/my_thirdparty/EGLL.txt"));
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/EGLL.xml")) << "linked and copied: the source goes";
+    EXPECT_TRUE(fs::exists("airports/TBLO/EGLL.xml"));
+    EXPECT_FALSE(fs::exists("airports/TBLO/OLD1.xml"));
+    EXPECT_FALSE(fs::exists("airports/TBLO2024"));
+    EXPECT_EQ(g_offlineLearningCount.load(), 1);
+    EXPECT_EQ(readBack("airports/TBLO/EGLL.xml").size(), 4u);
+}

@@ -23,6 +23,7 @@
 #include "core/geodesy.h"
 #include "simlink/hooks.h"
 #include "liveai/staticParked.h"
+#include "liveai/liveTrafficHooks.h"
 #include "realtraffic/trafficReader.h"
 #include <cstdio>
 
@@ -381,6 +382,116 @@ TEST_F(Scenarios, CreationFailure) {
     EXPECT_EQ(traceOf("createFailed").size(), 1u);
     EXPECT_TRUE(g_unmatchedAircraft.contains("DLH A320 D-AIAB"));
     EXPECT_EQ(gf_creationFailureList(), (std::vector<std::string>{"  A320 DLH"}));
+}
+
+
+TEST_F(Scenarios, Lifecycle) {
+    const LatLon north = gf_destinationPoint(kUser, 0.0, 12 * kFeetPerNm);
+    const LatLon east = gf_destinationPoint(kUser, 90 * g_degToRad, 14 * kFeetPerNm);
+    const LatLon west = gf_destinationPoint(kUser, 270 * g_degToRad, 16 * kFeetPerNm);
+    // KLM403 flies 34 s, then reports as KLM499 from where it got to (same hexid).
+    const LatLon renamedAt = gf_destinationPoint(west, 0.0, 200.0 * 36 / 3600 * kFeetPerNm);
+    HarnessScenario s;
+    s.name = "lifecycle";
+    s.flights = std::string(kAirport) + kStands + overflight("KLM401", "B738", 4840401, 0, north, 0, 12000, 200, 60) +
+                overflight("KLM401_", "B738", 4840411, 0, gf_destinationPoint(north, 90 * g_degToRad, 3 * kFeetPerNm),
+                           0, 12000, 200, 60) +
+                overflight("KLM402", "B738", 4840402, 0, gf_destinationPoint(kUser, 180 * g_degToRad, 12 * kFeetPerNm),
+                           180, 12000, 200, 60) +
+                overflight("KLM403", "B738", 4840403, 0, west, 0, 12000, 200, 34) +
+                overflight("KLM499", "B738", 4840403, 36, renamedAt, 0, 12000, 200, 30) +
+                overflight("KLM404", "B738", 4840404, 0, east, 90, 12000, 200, 60);
+    s.liveries = kLiveries;
+    s.userLatitude = kUser.latitude;
+    s.userLongitude = kUser.longitude;
+    s.steps = 5200;
+    s.setUp = [] {
+        parkAtEham();
+        GUID_CHANGES.current = true;
+        BLOCK_CALLSIGN.current = std::string("KLM402");
+        g_staticParkedList = {planEntry(1, "KLM900"), planEntry(2, "")};
+    };
+    struct Decided {
+        int step;
+        std::size_t index;
+    };
+    std::map<uint32_t, Decided> decided;
+    std::vector<uint32_t> removalOrder;
+    uint32_t removedBySimulator = 0;
+    std::optional<bool> goneAfterSimulatorRemoval;
+    s.atStep = [&](int step) {
+        for (std::size_t i = 0; i < g_liveAircraft.size(); ++i)
+            if (g_liveAircraft[i].simState == g_simQueued && !decided.contains(g_liveAircraft[i].hexid))
+                decided[g_liveAircraft[i].hexid] = {step, i};
+        if (step == 3400) {
+            const LiveAircraft* live = gf_findLive(4840404);
+            ASSERT_TRUE(live && live->simState == g_simReady);
+            removedBySimulator = live->objectId;
+            ASSERT_TRUE(m_sim->removeAiObject(removedBySimulator));
+        }
+        if (step == 3402) {
+            const LiveAircraft* again = gf_findLive(4840404);
+            goneAfterSimulatorRemoval = again == nullptr || (again->objectId == 0 && again->simState == g_simWaiting);
+        }
+        if (step == 4500) {
+            // Everything of ours goes: the removals leave one per 10 steps in their queue's order.
+            gf_removeAllLiveAircraft();
+            gf_removeStaticParked();
+            removalOrder.assign(g_pendingRemovals.begin(), g_pendingRemovals.end());
+            gf_setAcceptReports(false);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    const auto trace = this->trace();
+    // The ghost while its original lives, and the blocked callsign, never appear.
+    EXPECT_TRUE(createdWithCallsign(trace, "KLM401"));
+    EXPECT_FALSE(createdWithCallsign(trace, "KLM401_"));
+    EXPECT_FALSE(createdWithCallsign(trace, "KLM402"));
+    // The new callsign with GUID_CHANGES: removed and created again with the same livery.
+    ASSERT_TRUE(createdWithCallsign(trace, "KLM403"));
+    ASSERT_TRUE(createdWithCallsign(trace, "KLM499"));
+    const auto first = firstOf(trace, "created", "Boeing 737-800 KLM | KLM403");
+    const auto again = firstOf(trace, "created", "Boeing 737-800 KLM | KLM499");
+    const auto removedFirst = std::find_if(trace.begin(), trace.end(), [&](const simc::TraceEntry& e) {
+        return e.kind == "removed" && e.object == first->object;
+    });
+    ASSERT_NE(removedFirst, trace.end());
+    EXPECT_GT(again->frame, removedFirst->frame);
+    // The simulator's own removal ends the record.
+    EXPECT_NE(removedBySimulator, 0u);
+    EXPECT_TRUE(goneAfterSimulatorRemoval.value_or(false));
+    // Statics of the plan carry "*" tails.
+    EXPECT_TRUE(createdWithCallsign(trace, "KLM900*"));
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const simc::TraceEntry& e) {
+        return e.kind == "created" && e.text.find(" | KLM") != std::string::npos && e.text.ends_with("*") &&
+               !e.text.ends_with("KLM900*");
+    }));
+    // Creations at least 50 steps apart; of those decided in one step, the last decided goes first.
+    std::vector<uint64_t> createFrames;
+    std::vector<std::string> createdOrder;
+    for (const simc::TraceEntry& e : trace)
+        if (e.kind == "created") createFrames.push_back(e.frame), createdOrder.push_back(e.text.substr(e.text.find(" | ") + 3));
+    for (std::size_t i = 1; i < createFrames.size(); ++i) EXPECT_GE(createFrames[i] - createFrames[i - 1], 50u);
+    ASSERT_TRUE(decided.contains(4840401) && decided.contains(4840404));
+    ASSERT_EQ(decided[4840401].step, decided[4840404].step);
+    const auto position = [&](const std::string& callsign) {
+        return std::find(createdOrder.begin(), createdOrder.end(), callsign) - createdOrder.begin();
+    };
+    EXPECT_LT(position("KLM404"), position("KLM401"));
+    // Removals at least 10 steps apart, in the order queued; nothing of ours is left.
+    ASSERT_GE(removalOrder.size(), 4u);
+    std::vector<uint32_t> removedObjects;
+    std::vector<uint64_t> removedFrames;
+    for (const simc::TraceEntry& e : trace)
+        if (e.kind == "removed" && stepOfFrame(e.frame) >= 4500) removedObjects.push_back(e.object), removedFrames.push_back(e.frame);
+    EXPECT_EQ(removedObjects, removalOrder);
+    for (std::size_t i = 1; i < removedFrames.size(); ++i) EXPECT_GE(removedFrames[i] - removedFrames[i - 1], 10u);
+    EXPECT_TRUE(m_sim->aiObjects().empty());
+    // No client event ever reached the user's aircraft.
+    const uint32_t user = m_sim->user().id;
+    EXPECT_FALSE(std::any_of(trace.begin(), trace.end(), [&](const simc::TraceEntry& e) {
+        return e.kind == "event" && e.object == user;
+    }));
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(PlanTest, StaysNextLooksAtTheNextHalfHourOfNow)
          {option(3, {47}, "BAW1:BAW2"), option(4, {0}, "BAW1:BAW2", "A319")}, false},
         {"at 47 on day 7 the next day is day 1", gf_makeWeekSlot(7, 47),
          {option(7, {47}, "BAW1:BAW2"), option(1, {0}, "BAW1:BAW2")}, true},
-        {"at 47 on day 7 a day-8 dream does not count", gf_makeWeekSlot(7, 47),
+        {"at 47 on day 7 an option of day 6 does not count", gf_makeWeekSlot(7, 47),
          {option(7, {47}, "BAW1:BAW2"), option(6, {0}, "BAW1:BAW2")}, false},
     };
     for (const Row& row : rows) {
