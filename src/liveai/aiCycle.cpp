@@ -62,12 +62,17 @@ void lf_takeReports() {
     }
 }
 
-// Last decided, first requested; a hexid whose aircraft went meanwhile is dropped.
+// Last decided, first requested; a hexid whose aircraft went meanwhile, or no longer waits for its
+// creation, is dropped.
 void lf_requestOneCreation() {
     if (g_createIds.empty()) return;
     const uint32_t hexid = g_createIds.back();
     g_createIds.pop_back();
-    if (const LiveAircraft* live = gf_findLive(hexid)) g_liveCreateQueue.push_back(gf_liveCreateRequest(*live));
+    for (const LiveAircraft& live : g_liveAircraft)
+        if (live.hexid == hexid && live.simState == g_simQueued && !live.removePending) {
+            g_liveCreateQueue.push_back(gf_liveCreateRequest(live));
+            return;
+        }
 }
 
 // Statically parked aircraft withdrawn before their creation reached the simulator.

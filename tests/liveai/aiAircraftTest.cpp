@@ -11,6 +11,7 @@
 #include "liveai/liveTestSupport.h"
 #include "simlink/ids.h"
 #include "simlink/simClient.h"
+#include "realtraffic/reportQueue.h"
 
 namespace {
 using AiAircraftTest = LiveTest;
@@ -157,5 +158,37 @@ TEST_F(AiAircraftTest, CancelStaticCreationDropsEveryRequestOfTheCallsign) {
     ASSERT_EQ(g_staticParkedAircraft.size(), 1u);
     EXPECT_EQ(g_staticParkedAircraft[0].hexid, 3u);
     EXPECT_FALSE(gf_cancelStaticCreation("KLM1*"));
+}
+}  // namespace
+
+namespace {
+using AiCycleTest = LiveTest;
+
+TEST_F(AiCycleTest, RequestsOnlyForAircraftWaitingForTheirCreation) {
+    g_simRequestError = true;
+    gf_addTestLive(20001, "KLM1", g_simQueued, 52.0, 4.0, 12000.0);
+    gf_addTestLive(20002, "KLM2", g_simWaiting, 52.0, 4.0, 12000.0).track[0].dueTick = 90000;
+    gf_addTestLive(20003, "KLM3", g_simQueued, 52.0, 4.0, 12000.0);
+    g_createIds = {20001, 20002, 20003, 20099};
+    g_aiTick = 1;  // no pacing step
+    for (int i = 0; i < 4; ++i) gf_aiCycleTick();
+    // Last decided first; the waiting one and the unknown hexid give no request.
+    ASSERT_EQ(g_liveCreateQueue.size(), 2u);
+    EXPECT_EQ(g_liveCreateQueue[0].hexid, 20003);
+    EXPECT_EQ(g_liveCreateQueue[1].hexid, 20001);
+    EXPECT_DOUBLE_EQ(g_liveCreateQueue[0].initPosition.altitude, 12000.0);
+}
+
+TEST_F(AiCycleTest, ThreeReportsQueuedTwoTakenPerStep) {
+    g_simRequestError = true;
+    g_aiTick = 1;
+    for (uint32_t i = 0; i < 3; ++i) {
+        FlightRecord report = gf_testReport(30001 + i, "KLM" + std::to_string(i), "B738", 52.0, 4.0, 0, 0, 0, 1000, 5000);
+        gf_handOverReport(report);
+    }
+    gf_aiCycleTick();
+    EXPECT_EQ(g_liveAircraft.size(), 2u);
+    gf_aiCycleTick();
+    EXPECT_EQ(g_liveAircraft.size(), 3u);
 }
 }  // namespace
