@@ -367,4 +367,37 @@ TEST_F(MotionScenarios, TaxiStop) {
     EXPECT_LE(*removed - lastPoint, 3015);
 }
 
+TEST_F(MotionScenarios, TaxiStopAfterPushBack) {
+    Learning learning;
+    // Reports stop while it waits at the end of its push back (recording seconds 52 to 62).
+    HarnessScenario s = lf_ehamScenario(
+        "taxi-stop-push-back", "departure KLM1571 B738 PH-EXA 4840300 at=0 stand=G5 runway=27D to=LFPG\n", 40000);
+    s.setUp = [&] { lf_eham(*m_sim, learning); };
+    constexpr int stopAt = 5600;
+    int lastPoint = -1;
+    bool synthetic = false;
+    uint32_t objectId = 0;
+    s.atStep = [&](int step) {
+        if (step == stopAt) gf_setAcceptReports(false);
+        const LiveAircraft* live = gf_findLive(4840300);
+        if (live == nullptr || live->simState != g_simReady) return;
+        objectId = live->objectId;
+        // The first synthetic point after the reports stopped: the track reached its last point.
+        if (lastPoint < 0 && step > stopAt && live->syntheticPoints > 0 && !synthetic) {
+            lastPoint = step - 1;
+            EXPECT_TRUE(live->phase == g_phaseWaitAfterPush || live->phase == g_phasePushBack) << live->phase;
+        }
+        synthetic = live->syntheticPoints > 0;
+    };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    ASSERT_GT(lastPoint, 0);
+    std::optional<int> removed;
+    for (const simc::TraceEntry& e : trace())
+        if (e.kind == "removed" && e.object == objectId) removed = stepOfFrame(e.frame);
+    ASSERT_TRUE(removed);
+    // 300 s of waiting, after the push back's own 3 s stop when the track ended at its end point.
+    EXPECT_GE(*removed - lastPoint, 30000);
+    EXPECT_LE(*removed - lastPoint, 30000 + 300 + 15);
+}
+
 }  // namespace
