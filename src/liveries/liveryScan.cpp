@@ -145,11 +145,16 @@ bool lf_isNotFound(const std::error_code& error)
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-bool lf_isExcludedPath(const std::string& text)
+// An entry the walk does not descend into: a path too long for the system, or a package whose path below
+// the scan folder names an airport scenery, a converted twin or a maker of non-AI aircraft. The words are
+// looked for below the scan folder only: where the folder itself lies (a drive or user folder named
+// "Airports") says nothing about its packages, and testing the whole text there skipped every package.
+bool lf_isExcludedPath(const std::string& text, size_t scanFolderLength)
 {
     if (text.size() >= g_maxPathLength) return true;
+    const std::string_view below = std::string_view(text).substr(std::min(scanFolderLength, text.size()));
     return std::any_of(std::begin(g_excludedPathWords), std::end(g_excludedPathWords),
-                       [&](std::string_view word) { return lf_contains(text, word); });
+                       [&](std::string_view word) { return below.find(word) != std::string_view::npos; });
 }
 
 // aircraft.cfg in any case; aircraft.cfg.bak and livery.cfg are not.
@@ -217,12 +222,13 @@ void lf_searchAircraftCfgFiles(int32_t priority, const fs::path& folder)
     }
     try {
         const auto options = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
+        const size_t folderLength = folder.string().size();
         for (fs::recursive_directory_iterator it(folder, options), end; it != end; ++it) {
             if (!gf_runGoesOn()) break;
             const fs::directory_entry& entry = *it;
             const std::string text = entry.path().string();
             try {
-                if (lf_isExcludedPath(text)) it.disable_recursion_pending();
+                if (lf_isExcludedPath(text, folderLength)) it.disable_recursion_pending();
                 std::error_code error;
                 const fs::file_status status = entry.status(error);
                 if (error && !lf_isNotFound(error)) throw fs::filesystem_error("status", entry.path(), error);

@@ -207,6 +207,18 @@ TEST_F(LiveryScan, TheWalkSkipsExcludedFoldersAndReadsAnyCaseOfTheName)
     expectRecords(cacheRecords(), {{"KLM", "B738", "upper case name", "", false}});
 }
 
+TEST_F(LiveryScan, AScanFolderWhoseOwnPathHoldsAnExcludedWordIsStillScanned)
+{
+    // The user's liveries live below a folder named after airports; a scenery package below it is still
+    // passed over.
+    put("airport-liveries/pkg/x/aircraft.cfg", aircraftCfg("B738", {fltsim(0, {"title=kept", "icao_airline=KLM"})}));
+    put("airport-liveries/eham-airport/x/aircraft.cfg",
+        aircraftCfg("B738", {fltsim(0, {"title=scenery", "icao_airline=KLM"})}));
+
+    EXPECT_TRUE(gf_scanLiveries(true, false, false, {(m_dir / "airport-liveries").string()}));
+    expectRecords(cacheRecords(), {{"KLM", "B738", "kept", "", false}});
+}
+
 TEST_F(LiveryScan, AutomaticModeTakesThePackagesElseCommunityItself)
 {
     MSFS_2020.current = true;

@@ -100,14 +100,16 @@ protected:
         fs::remove(g_parametersPath);
     }
 
-    // Every setting of the window back to its default, every field empty and disabled, the
-    // buttons disabled; nothing saved.
+    // Every setting of the window back to its default, every check box enabled (as created; a run
+    // disables the parking ones while it calculates), every field empty and disabled, the buttons
+    // disabled; nothing saved.
     static void lf_resetSettings()
     {
         const ParameterLists& lists = gf_parameterLists();
         for (CheckBoxParameter* checkBox : lists.checkBoxes) {
             checkBox->current = checkBox->defaultValue;
             checkBox->showCheck();
+            checkBox->enable(true);
         }
         for (IntEditParameter* field : lists.intEdits) {
             field->current = field->defaultValue;
