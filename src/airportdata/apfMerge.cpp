@@ -1,5 +1,6 @@
 // The merge of a learned airport file over the archived stands: the airport's parking
 // settings, stands made by hand, changed radii and cargo marks, and the learned options.
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -139,40 +140,77 @@ fs::path lf_brokenLearnedCopyPath(const fs::path& learnedPath)
 
 bool lf_sameStandOption(const StandOption& existing, const StandOption& learned)
 {
-    return existing.day == learned.day && existing.soft == learned.soft &&
-           existing.registration == learned.registration && existing.airline == learned.airline &&
-           existing.type == learned.type && (existing.halfHours & learned.halfHours).any();
+    // The cheap tests first; the result is the same conjunction.
+    return (existing.halfHours & learned.halfHours).any() && existing.day == learned.day &&
+           existing.soft == learned.soft && existing.registration == learned.registration &&
+           existing.airline == learned.airline && existing.type == learned.type;
 }
 
-bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand)
+namespace {
+
+// Per kind and day, the union of the half-hours of a stand's options: a learned option that
+// shares no half-hour with it shares none with any option of its kind and day, so it cannot be
+// known and the options need not be walked. Days outside 1..7 share the first entry.
+class KnownHalfHours {
+public:
+    explicit KnownHalfHours(const std::vector<StandOption>& options)
+    {
+        for (const StandOption& option : options)
+            add(option);
+    }
+    void add(const StandOption& option) { entry(option) |= option.halfHours; }
+    bool mayBeKnown(const StandOption& option) const { return (entry(option) & option.halfHours).any(); }
+
+private:
+    static std::size_t lf_index(const StandOption& option)
+    {
+        const std::size_t day = option.day >= 1 && option.day <= 7 ? static_cast<std::size_t>(option.day) : 0;
+        return (option.soft ? 8 : 0) + day;
+    }
+    HalfHourSet& entry(const StandOption& option) { return m_sets[lf_index(option)]; }
+    const HalfHourSet& entry(const StandOption& option) const { return m_sets[lf_index(option)]; }
+
+    std::array<HalfHourSet, 16> m_sets{};
+};
+
+bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, const ParkPosAttributes& a,
+                          Stand& stand)
 {
     if (stand.id != id)
         return false;
-    if (gf_attributeAsBool(parkPos, "radius_change")) {
-        stand.radius = gf_attributeAsDouble(parkPos, "radius") / g_nmToMetres;
+    if (gf_attributeAsBool(a.radiusChange)) {
+        stand.radius = gf_attributeAsDouble(a.radius) / g_nmToMetres;
         stand.radiusChange = true;
     }
-    if (gf_attributeAsBool(parkPos, "cargo_change")) {
-        stand.cargo = gf_attributeAsBool(parkPos, "cargo");
+    if (gf_attributeAsBool(a.cargoChange)) {
+        stand.cargo = gf_attributeAsBool(a.cargo);
         stand.cargoChange = true;
     }
     int32_t next = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
-    for (pugi::xml_node opt : parkPos.children("opt")) {
-        auto option = lf_readOpt(opt, next, false, true);
-        if (!option)
-            continue;
-        bool known = false;
-        for (const StandOption& existing : stand.options)
-            if (lf_sameStandOption(existing, *option)) {
-                known = true;
-                break;
-            }
-        if (!known) {
-            stand.options.push_back(std::move(*option));
-            ++next;
-        }
-    }
+    stand.options.reserve(stand.options.size() + lf_countOpts(parkPos));
+    KnownHalfHours known(stand.options);
+    // Each learned option is read in place at the end (the room is reserved) and taken back when a
+    // stand option before it already knows it.
+    lf_forEachOpt(parkPos, [&](const pugi::xml_node& opt) {
+        StandOption& option = stand.options.emplace_back();
+        lf_readOptInto(opt, option, next, false, true);
+        if (known.mayBeKnown(option))
+            for (auto existing = stand.options.begin(); existing != stand.options.end() - 1; ++existing)
+                if (lf_sameStandOption(*existing, option)) {
+                    stand.options.pop_back();
+                    return;
+                }
+        known.add(option);
+        ++next;
+    });
     return true;
+}
+
+}  // namespace
+
+bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand)
+{
+    return lf_applyLearnedStand(id, parkPos, lf_parkPosAttributes(parkPos), stand);
 }
 
 void lf_setMaxFit(int32_t value)
@@ -254,7 +292,7 @@ void lf_readLearned(const fs::path& learnedPath, ApfInfo& info, std::atomic<bool
                 continue;
             }
             const auto found = standIndex.find(id);
-            if (found == standIndex.end() || !lf_applyLearnedStand(id, parkPos, g_stands[found->second]))
+            if (found == standIndex.end() || !lf_applyLearnedStand(id, parkPos, a, g_stands[found->second]))
                 gf_log(qel::format("learned stand {} in {} not found?", id, learnedPath.string()));
         }
     } catch (const std::exception& e) {

@@ -1,7 +1,9 @@
 #include "airportdata/apfReader.h"
 
+#include <cstring>
 #include <iterator>
-#include <set>
+#include <memory>
+#include <unordered_set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -89,81 +91,151 @@ void lf_takeFirst(pugi::xml_attribute& slot, const pugi::xml_attribute& attribut
         slot = attribute;
 }
 
+// "cs" split at ":" as gf_splitAtColon splits it, written straight into the option.
+void lf_splitCallsigns(const char* cs, std::string& prefix, std::string& suffix)
+{
+    const char* colon = std::strchr(cs, ':');
+    if (!colon) {
+        prefix.assign(cs);
+        suffix.clear();
+        return;
+    }
+    prefix.assign(cs, static_cast<std::size_t>(colon - cs));
+    if (std::strchr(colon + 1, ':'))
+        suffix.clear();
+    else
+        suffix.assign(colon + 1);
+}
+
 }  // namespace
 
 ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos)
 {
     ParkPosAttributes a;
-    for (pugi::xml_attribute attribute : parkPos.attributes()) {
-        const std::string_view name = attribute.name();
-        if (name == "id") lf_takeFirst(a.id, attribute);
-        else if (name == "latitude") lf_takeFirst(a.latitude, attribute);
-        else if (name == "longitude") lf_takeFirst(a.longitude, attribute);
-        else if (name == "heading") lf_takeFirst(a.heading, attribute);
-        else if (name == "radius") lf_takeFirst(a.radius, attribute);
-        else if (name == "cargo") lf_takeFirst(a.cargo, attribute);
-        else if (name == "ramp") lf_takeFirst(a.ramp, attribute);
-        else if (name == "heli") lf_takeFirst(a.heli, attribute);
-        else if (name == "manual") lf_takeFirst(a.manual, attribute);
-        else if (name == "radius_change") lf_takeFirst(a.radiusChange, attribute);
-        else if (name == "cargo_change") lf_takeFirst(a.cargoChange, attribute);
+    for (pugi::xml_attribute attribute = parkPos.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        if (lf_nameIs(name, "id")) lf_takeFirst(a.id, attribute);
+        else if (lf_nameIs(name, "latitude")) lf_takeFirst(a.latitude, attribute);
+        else if (lf_nameIs(name, "longitude")) lf_takeFirst(a.longitude, attribute);
+        else if (lf_nameIs(name, "heading")) lf_takeFirst(a.heading, attribute);
+        else if (lf_nameIs(name, "radius")) lf_takeFirst(a.radius, attribute);
+        else if (lf_nameIs(name, "cargo")) lf_takeFirst(a.cargo, attribute);
+        else if (lf_nameIs(name, "ramp")) lf_takeFirst(a.ramp, attribute);
+        else if (lf_nameIs(name, "heli")) lf_takeFirst(a.heli, attribute);
+        else if (lf_nameIs(name, "manual")) lf_takeFirst(a.manual, attribute);
+        else if (lf_nameIs(name, "radius_change")) lf_takeFirst(a.radiusChange, attribute);
+        else if (lf_nameIs(name, "cargo_change")) lf_takeFirst(a.cargoChange, attribute);
     }
     return a;
 }
 
-std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned)
+namespace {
+
+// pugixml's integer conversion, with plain digits (every file the program writes) read here.
+int32_t lf_asInt(const pugi::xml_attribute& attribute, const char* text)
 {
-    pugi::xml_attribute cs, reg, airl, type, soft, day, hh;
-    for (pugi::xml_attribute attribute : opt.attributes()) {
-        const std::string_view name = attribute.name();
-        if (name == "cs") lf_takeFirst(cs, attribute);
-        else if (name == "reg") lf_takeFirst(reg, attribute);
-        else if (name == "airl") lf_takeFirst(airl, attribute);
-        else if (name == "type") lf_takeFirst(type, attribute);
-        else if (name == "soft") lf_takeFirst(soft, attribute);
-        else if (name == "day") lf_takeFirst(day, attribute);
-        else if (name == "hh") lf_takeFirst(hh, attribute);
+    int32_t value = 0;
+    std::size_t digits = 0;
+    for (; text[digits] != 0; ++digits) {
+        if (text[digits] < '0' || text[digits] > '9' || digits == 9)
+            return attribute.as_int();
+        value = value * 10 + (text[digits] - '0');
     }
-    StandOption option;
-    option.csPrefix = gf_splitAtColon(cs.value(), option.csSuffix);
-    if (skipTow && option.csPrefix.starts_with("TOW "))
-        return std::nullopt;
-    option.registration = reg.value();
+    return value;
+}
+
+}  // namespace
+
+bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned)
+{
+    // The first attribute of each name, as a lookup by name answers; a missing one reads as "".
+    const char* cs = "";
+    const char* reg = "";
+    const char* airl = "";
+    const char* type = "";
+    const char* soft = "";
+    const char* dayText = "";
+    const char* hh = "";
+    pugi::xml_attribute day;
+    unsigned seen = 0;
+    const auto take = [&seen](unsigned bit, const char*& slot, const pugi::xml_attribute& attribute) {
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        slot = attribute.value();
+        return true;
+    };
+    for (pugi::xml_attribute attribute = opt.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        // The first letters differ, so a mismatch costs one comparison.
+        if (lf_nameIs(name, "cs")) take(1, cs, attribute);
+        else if (lf_nameIs(name, "reg")) take(2, reg, attribute);
+        else if (lf_nameIs(name, "airl")) take(4, airl, attribute);
+        else if (lf_nameIs(name, "type")) take(8, type, attribute);
+        else if (lf_nameIs(name, "soft")) take(16, soft, attribute);
+        else if (lf_nameIs(name, "day")) {
+            if (take(32, dayText, attribute))
+                day = attribute;
+        } else if (lf_nameIs(name, "hh")) take(64, hh, attribute);
+    }
+    // The callsign before the colon begins "TOW " exactly when the whole text does.
+    if (skipTow && std::strncmp(cs, "TOW ", 4) == 0)
+        return false;
+    lf_splitCallsigns(cs, option.csPrefix, option.csSuffix);
+    option.registration.assign(reg);
     if (!gf_airlineAndTypeOfRegistration(option.registration, option.airline, option.type)) {
-        option.airline = airl.value();
-        option.type = type.value();
+        option.airline.assign(airl);
+        option.type.assign(type);
     }
-    option.soft = gf_attributeAsBool(soft);
-    option.day = day.as_int();
-    option.halfHours = lf_hours2bitset(hh.value());
+    option.soft = gf_textAsBool(soft);
+    option.day = lf_asInt(day, dayText);
+    option.halfHours = lf_hours2bitset(hh);
     option.ordinal = ordinal;
     option.learned = learned;
+    return true;
+}
+
+std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned)
+{
+    StandOption option;
+    if (!lf_readOptInto(opt, option, ordinal, skipTow, learned))
+        return std::nullopt;
     return option;
+}
+
+std::size_t lf_countOpts(const pugi::xml_node& parkPos)
+{
+    std::size_t count = 0;
+    lf_forEachOpt(parkPos, [&](const pugi::xml_node&) { ++count; });
+    return count;
 }
 
 std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned)
 {
     std::vector<StandOption> options;
-    const auto opts = parkPos.children("opt");
-    options.reserve(static_cast<std::size_t>(std::distance(opts.begin(), opts.end())));
+    options.reserve(lf_countOpts(parkPos));
     int32_t ordinal = 1;
-    for (pugi::xml_node opt : opts)
-        if (auto option = lf_readOpt(opt, ordinal, skipTow, learned)) {
-            options.push_back(std::move(*option));
+    lf_forEachOpt(parkPos, [&](const pugi::xml_node& opt) {
+        StandOption& option = options.emplace_back();
+        if (lf_readOptInto(opt, option, ordinal, skipTow, learned))
             ++ordinal;
-        }
+        else
+            options.pop_back();
+    });
     return options;
 }
 
 void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>& stands)
 {
     const pugi::xml_node parkPositions = document.child("parkpositions");
-    std::set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (pugi::xml_node parkPos : parkPositions.children("parkpos")) {
         const ParkPosAttributes a = lf_parkPosAttributes(parkPos);
-        std::string id = a.id.value();
-        if (!seen.insert(id).second)
-            throw gf_userError(userErrors::duplicateStand, id);
+        // The ids stay in the document while it is read.
+        const char* idText = a.id.value();
+        if (!seen.insert(idText).second)
+            throw gf_userError(userErrors::duplicateStand, std::string(idText));
+        std::string id = idText;
         std::vector<StandOption> options = lf_readOpts(parkPos, true, false);
         const StandPosition position{gf_attributeAsDouble(a.latitude), gf_attributeAsDouble(a.longitude),
                                      gf_attributeAsDouble(a.heading) * g_degreesToRadians};
@@ -202,24 +274,26 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
             return error;
     }
     g_apfHandmade = false;
-    pugi::xml_document document;
-    if (const pugi::xml_parse_result result = document.load_file(file.c_str()); !result)
+    // Released before the learned file is loaded, which then takes the same memory again.
+    auto document = std::make_unique<pugi::xml_document>();
+    if (const pugi::xml_parse_result result = document->load_file(file.c_str()); !result)
         return qel::format("{} could not be loaded: {}", path, result.description());
-    if (!gf_checkMetaInfo(document))
+    if (!gf_checkMetaInfo(*document))
         return qel::format("{} but refused to load, copyright problem", path);
 
-    g_rtTrafficWeek = lf_readIntParameter(document, "RT_traffic_week").value_or(0);
-    info.publisher = lf_readStringParameter(document, "publisher").value_or("");
-    const auto altitude = lf_readIntParameter(document, "altitude");
+    g_rtTrafficWeek = lf_readIntParameter(*document, "RT_traffic_week").value_or(0);
+    info.publisher = lf_readStringParameter(*document, "publisher").value_or("");
+    const auto altitude = lf_readIntParameter(*document, "altitude");
     if (!altitude)
         throw gf_userError(userErrors::airportParameterMissing, "altitude");
     info.altitude = *altitude;
     gf_updateParkAirport([&](ParkAirportView& view) { view.elevationFt = *altitude; });
-    info.name = lf_readStringParameter(document, "airport_name").value_or("");
+    info.name = lf_readStringParameter(*document, "airport_name").value_or("");
 
-    lf_readParkPositions(document);
-    qualityFactors = gf_packQualityFactors(lf_readIntParameter(document, "Qf_real").value_or(-1),
-                                           lf_readIntParameter(document, "Qf_soft").value_or(-1));
+    lf_readParkPositions(*document);
+    qualityFactors = gf_packQualityFactors(lf_readIntParameter(*document, "Qf_real").value_or(-1),
+                                           lf_readIntParameter(*document, "Qf_soft").value_or(-1));
+    document.reset();
 
     // Computed once here: saving the learned updates writes exactly this path.
     info.learnedPath = lf_learnedApfPath(path, info.publisher);

@@ -6,6 +6,7 @@
 // Files are read leniently: a missing attribute reads as 0, false or the empty text; booleans
 // are true when their text starts with 1, T, t, Y or y.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,30 @@ ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos);
 
 // One "opt" with the given ordinal; empty when skipTow is set and its callsign begins "TOW ".
 std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned);
+// The same into an option of the caller's (every field is written, so one can be reused); false,
+// the option half written, for a skipped tow.
+bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned);
+
+// The name equals the literal; stops at the first difference, so no length is measured and
+// nothing is read past the name's end.
+template <std::size_t N>
+bool lf_nameIs(const char* name, const char (&literal)[N])
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
+
+// Visits the children named "opt" of a parkpos in document order, as children("opt") lists them.
+template <class Visit>
+void lf_forEachOpt(const pugi::xml_node& parkPos, Visit&& visit)
+{
+    for (pugi::xml_node child = parkPos.first_child(); child; child = child.next_sibling())
+        if (lf_nameIs(child.name(), "opt"))
+            visit(child);
+}
+std::size_t lf_countOpts(const pugi::xml_node& parkPos);
 // Every "opt" of a "parkpos", numbered from 1.
 std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned);
 

@@ -8,24 +8,37 @@
 
 namespace {
 
-// The score of one stand's options of one kind; switched-off options do not count.
-int64_t lf_standScore(const Stand& stand, bool soft)
-{
+// The score of one stand's options of one kind, from its count of options in use, their days and
+// their half-hours.
+struct KindTally {
     int64_t count = 0;
     int64_t halfHours = 0;
     std::bitset<8> days;
-    for (const StandOption& option : stand.options) {
-        if (option.ordinal == 0 || option.soft != soft)
-            continue;
-        ++count;
-        if (option.day >= 1 && option.day <= 7)
-            days.set(static_cast<size_t>(option.day));
-        halfHours += static_cast<int64_t>(option.halfHours.count());
+
+    int64_t score() const
+    {
+        if (count == 0)
+            return 0;
+        return 10000 + std::min<int64_t>(20 * count, 4000) + 100 * static_cast<int64_t>(days.count()) +
+               2 * std::min<int64_t>(halfHours, 600);
     }
-    if (count == 0)
-        return 0;
-    return 10000 + std::min<int64_t>(20 * count, 4000) + 100 * static_cast<int64_t>(days.count()) +
-           2 * std::min<int64_t>(halfHours, 600);
+};
+
+// Both kinds in one walk over the stand's options; switched-off options do not count.
+void lf_addStandScores(const Stand& stand, int64_t& realSum, int64_t& softSum)
+{
+    KindTally kinds[2];
+    for (const StandOption& option : stand.options) {
+        if (option.ordinal == 0)
+            continue;
+        KindTally& kind = kinds[option.soft ? 1 : 0];
+        ++kind.count;
+        if (option.day >= 1 && option.day <= 7)
+            kind.days.set(static_cast<size_t>(option.day));
+        kind.halfHours += static_cast<int64_t>(option.halfHours.count());
+    }
+    realSum += kinds[0].score();
+    softSum += kinds[1].score();
 }
 
 int32_t lf_factor(int64_t scoreSum, size_t standCount)
@@ -44,10 +57,8 @@ uint64_t gf_qualityFactorsOf(const std::vector<Stand>& stands)
         return g_noQualityFactors;
     int64_t realSum = 0;
     int64_t softSum = 0;
-    for (const Stand& stand : stands) {
-        realSum += lf_standScore(stand, false);
-        softSum += lf_standScore(stand, true);
-    }
+    for (const Stand& stand : stands)
+        lf_addStandScores(stand, realSum, softSum);
     return gf_packQualityFactors(lf_factor(realSum, stands.size()), lf_factor(softSum, stands.size()));
 }
 

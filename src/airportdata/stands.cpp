@@ -133,6 +133,11 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
 {
     for (Stand& a : stands)
         a.neighbours.clear();
+    // The cosines of the latitudes, as the distance computes them, for the bound below.
+    std::vector<double> cosLatitudes;
+    cosLatitudes.reserve(stands.size());
+    for (const Stand& a : stands)
+        cosLatitudes.push_back(std::cos(a.latitude * g_degToRad));
     // The test is symmetric, so each pair is measured once and entered on both sides; every list still
     // grows in the stands' order (earlier stands are entered while they are walked, later ones after).
     for (std::size_t i = 0; i < stands.size(); ++i) {
@@ -146,6 +151,17 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
             const double radii = a.radius + b.radius;
             if (radii < 1.1 * 60.0 * std::abs(a.latitude - b.latitude) * (1.0 - 1e-9))
                 continue;
+            // Likewise across: the haversine's h is at least cos(latA) cos(latB) sin²(dLon / 2), with
+            // sin x >= x (1 - x² / 6) for x >= 0, and asin y >= y. Only for pairs less than a quarter of
+            // the way round apart, where the bound is close.
+            const double longitudeApart = std::abs(a.longitude - b.longitude);
+            if (longitudeApart <= 90.0) {
+                const double x = longitudeApart * g_degToRad / 2.0;
+                const double sinAtLeast = x * (1.0 - x * x / 6.0);
+                const double closest = g_earthDiameterNm * sinAtLeast * std::sqrt(cosLatitudes[i] * cosLatitudes[j]);
+                if (radii < 1.1 * closest * (1.0 - 1e-9))
+                    continue;
+            }
             const double distance = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
             if (radii > 1.1 * distance) {
                 a.neighbours.push_back(b.number);

@@ -88,9 +88,45 @@ std::string gf_weekSlotText(WeekSlot slot)
     return qel::format("day={} hh={}", gf_slotDay(slot), gf_slotHalfHour(slot));
 }
 
+namespace {
+
+// The half-hours of a text of plain half-hour numbers (every file the program writes), in one pass:
+// false for anything else (an empty item, a sign, a blank, a number above 47), which the general
+// reading below takes with its warnings.
+bool lf_plainHours(std::string_view text, HalfHourSet& set)
+{
+    uint64_t bits = 0;
+    uint32_t value = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c == ',') {
+            if (digits == 0)
+                return false;
+            bits |= uint64_t{1} << value;
+            value = 0;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 2) {
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+            if (value > 47)
+                return false;
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (digits > 0)
+        bits |= uint64_t{1} << value;
+    set = HalfHourSet(bits);
+    return true;
+}
+
+}  // namespace
+
 HalfHourSet lf_hours2bitset(std::string_view text)
 {
     HalfHourSet set;
+    if (lf_plainHours(text, set))
+        return set;
     // Items as a stream's getline at ',' gives them: an empty item between two commas is one, the text
     // after the last comma only when not empty.
     std::size_t start = 0;

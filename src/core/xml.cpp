@@ -19,8 +19,7 @@ double gf_attributeAsDouble(const pugi::xml_attribute& attribute)
 
 bool gf_attributeAsBool(const pugi::xml_attribute& attribute)
 {
-    const char first = attribute.value()[0];
-    return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+    return gf_textAsBool(attribute.value());
 }
 
 double gf_attributeAsDouble(const pugi::xml_node& node, const char* name)

@@ -15,6 +15,12 @@ bool gf_attributeAsBool(const pugi::xml_node& node, const char* name);
 // The same for an attribute already found (a null attribute reads as missing).
 double gf_attributeAsDouble(const pugi::xml_attribute& attribute);
 bool gf_attributeAsBool(const pugi::xml_attribute& attribute);
+// The bool rule on a text: true when it starts with 1, T, t, Y or y.
+inline bool gf_textAsBool(const char* text)
+{
+    const char first = text[0];
+    return first == '1' || first == 'T' || first == 't' || first == 'Y' || first == 'y';
+}
 
 inline std::string gf_attribute(const pugi::xml_node& node, const std::string& name) { return gf_attribute(node, name.c_str()); }
 inline double gf_attributeAsDouble(const pugi::xml_node& node, const std::string& name) { return gf_attributeAsDouble(node, name.c_str()); }

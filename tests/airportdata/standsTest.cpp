@@ -62,6 +62,43 @@ TEST(StandsTest, NeighbourListsAreAscendingAndNeverHoldTheStandItself)
     EXPECT_TRUE(stands[3].neighbours.empty());
 }
 
+TEST(StandsTest, NeighbourListsFollowTheRuleForEveryPair)
+{
+    // Stands east-west and north-south of each other at the equator, high up north, across the date
+    // line and at a pole, many of them close to the overlap edge: the lists are those of the rule
+    // applied to every pair, whatever the search leaves out.
+    struct Place {
+        double latitude;
+        double longitude;
+    };
+    const Place centres[] = {{0.0, 0.0}, {51.0, 0.0}, {78.2, 15.5}, {-33.9, 151.2}, {0.0, 179.999}, {89.9995, 0.0}};
+    std::vector<Stand> stands;
+    int index = 0;
+    for (const Place& centre : centres)
+        for (int step = 0; step < 24; ++step) {
+            const double across = (step % 6) * 0.00035 * (step % 2 ? 1.0 : -1.0);
+            const double along = (step / 6) * 0.0004;
+            const double radius = 18.0 + (step * 7) % 29;
+            const double longitude = centre.longitude + across > 180.0 ? centre.longitude + across - 360.0
+                                                                      : centre.longitude + across;
+            stands.emplace_back("S" + std::to_string(index++), std::vector<StandOption>{},
+                                StandPosition{centre.latitude + along, longitude, 0.0}, radius, false, false, false);
+        }
+    gf_numberStands(stands);
+    gf_buildNeighbours(stands);
+    std::size_t pairs = 0;
+    for (const Stand& a : stands) {
+        std::vector<int32_t> expected;
+        for (const Stand& b : stands)
+            if (a.number != b.number &&
+                a.radius + b.radius > 1.1 * gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude}))
+                expected.push_back(b.number);
+        EXPECT_EQ(a.neighbours, expected) << a.id;
+        pairs += expected.size();
+    }
+    EXPECT_GT(pairs, stands.size());  // the places do overlap
+}
+
 TEST(StandsTest, ConstructionConvertsRadiusAndKeepsHeadingUnnormalised)
 {
     const Stand stand("A1", {}, {51.4706, -0.4619, 370 * g_degreesToRadians}, 20.0, true, false, false);

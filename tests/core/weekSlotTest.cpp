@@ -108,6 +108,12 @@ TEST(HalfHourSet, ParseAndText)
         {"trailing text of an item", "5h,6", "5,6", nullptr},
         {"empty", "", "", nullptr},
         {"both ends", "47,0", "0,47", nullptr},
+        {"leading zeros", "07,007,0047", "7,47", nullptr},
+        {"a leading zero", "07,08", "7,8", nullptr},
+        {"an empty item between", "1,,2", "1", "invalid stoi argument"},
+        {"a leading comma", ",5", "", "invalid stoi argument"},
+        {"a sign", "+4,6", "4,6", nullptr},
+        {"just past the day after valid ones", "12,13,49", "12,13", "invalid bitset position"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
