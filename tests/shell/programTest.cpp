@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,26 @@ const fs::path& serverRoot()
         datagen::PackageOptions options;
         options.programVersion = Version{10, 4, 3};
         datagen::writeServerFolder(datagen::loadSource(datagen::defaultSourceFolder()), root.path(), options);
+        // The archived airport file of EHAM with the demo recording's stands, each used by KLM at
+        // every half-hour of Monday to Sunday.
+        std::string hours;
+        for (int h = 0; h < 48; ++h) hours += (h == 0 ? "" : ",") + std::to_string(h);
+        std::string stands;
+        for (const char* stand : {R"(id="D4" latitude="52.3093" longitude="4.7625" heading="300")",
+                                  R"(id="E7" latitude="52.3080" longitude="4.7685" heading="30")",
+                                  R"(id="G3" latitude="52.3060" longitude="4.7730" heading="120")",
+                                  R"(id="F5" latitude="52.3115" longitude="4.7660" heading="200")"}) {
+            stands += std::string("<parkpos ") + stand + R"( radius="30.0" cargo="false" ramp="false">)" "\n";
+            for (int day = 1; day <= 7; ++day)
+                stands += R"(  <opt reg="" airl="KLM" type="B738" day=")" + std::to_string(day) + R"(" hh=")" + hours +
+                          "\"/>\n";
+            stands += "</parkpos>\n";
+        }
+        writeFile(root.path() / "MSFS" / "archive" / "stock" / "EHAM.xml",
+                  "<?xml version=\"1.0\"?>\n<meta><info name=\"author\" value=\"Corvane\"/><info name=\"version\" "
+                  "value=\"10.4.3\"/><info name=\"date\" value=\"Dec 21,2026\"/></meta>\n<parameters>\n"
+                  "<parameter name=\"publisher\" value=\"Asobo\"/>\n<parameter name=\"altitude\" value=\"-11\"/>\n"
+                  "</parameters>\n<parkpositions>\n" + stands + "</parkpositions>\n");
         return true;
     }();
     (void)written;
@@ -159,7 +180,10 @@ protected:
                   "<?xml version=\"1.0\"?>\n<airports>\n"
                   "<airport code=\"EHAM\" iata=\"AMS\" lat=\"52.308601\" lon=\"4.76389\" alt=\"-11\"/>\n"
                   "</airports>\n");
-        // One AI package with one livery: the automatic livery scan finds it.
+        // One AI package with two liveries: the automatic livery scan finds them.
+        writeFile(m_dir / "sim" / "Community" / "fsltl-traffic-base" / "SimObjects" / "KLME" / "aircraft.cfg",
+                  "[fltsim.0]\r\ntitle=FSLTL E190 KLM\r\nicao_airline=KLM\r\natc_id=PH-EXA\r\n\r\n"
+                  "[GENERAL]\r\nicao_type_designator = \"E190\"\r\n");
         writeFile(m_dir / "sim" / "Community" / "fsltl-traffic-base" / "SimObjects" / "KLM" / "aircraft.cfg",
                   "[fltsim.0]\r\ntitle=FSLTL B738 KLM\r\nicao_airline=KLM\r\natc_id=PH-BXA\r\n\r\n"
                   "[GENERAL]\r\nicao_type_designator = \"B738\"\r\n");
@@ -354,7 +378,7 @@ fs::path demoRecording()
 
 // The whole job: the built program with RealTraffic on this PC played by the replay peer, the
 // simulator from a scenario, the download server; closed by SIGTERM.
-TEST_F(ProgramRun, EndToEndTheRunReachesItsMainLoopAndEndsCleanly)
+TEST_F(ProgramRun, EndToEndRecordedFlightsBecomeMovingObjectsAndAllAreRemovedAtTheEnd)
 {
     const uint16_t rtPort = freePort(SOCK_STREAM);
     const uint16_t trafficPort = freePort(SOCK_DGRAM);
@@ -370,7 +394,7 @@ TEST_F(ProgramRun, EndToEndTheRunReachesItsMainLoopAndEndsCleanly)
     writeFile(m_dir / "scenario.json",
               R"({"kind": 2020, "user": {"title": "Test A320", "model": "A320",
                   "stand": {"latitude": 52.3078, "longitude": 4.7605, "heading": 300}},
-                  "titles": ["FSLTL B738 KLM"]})");
+                  "titles": ["FSLTL B738 KLM", "FSLTL E190 KLM"]})");
     std::vector<replay::RecordedDatagram> recording;
     std::string error;
     ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
@@ -395,15 +419,16 @@ TEST_F(ProgramRun, EndToEndTheRunReachesItsMainLoopAndEndsCleanly)
                                        "CORVANE_SCENARIO=" + (m_dir / "scenario.json").string(),
                                        "CORVANE_SIM_TRACE=" + trace.string()});
         ASSERT_TRUE(program.started());
-        // The handshake's simulator time, then the main loop's first 15-second step.
+        // The handshake's simulator time, then one every 15 s of the main loop: a minute of the run,
+        // in which the recording's departure from its stand falls due and is created.
         auto count = [&](const std::string& prefix) {
             std::size_t n = 0;
             for (const std::string& line : realTraffic.lines()) n += line.rfind(prefix, 0) == 0;
             return n;
         };
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (count("Qs123=") < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
-        ASSERT_GE(count("Qs123="), 2u) << readIfThere(log());
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (count("Qs123=") < 6 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        ASSERT_GE(count("Qs123="), 6u) << readIfThere(log());
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(30s), std::optional<int>(0)) << readIfThere(log());
     }
@@ -424,12 +449,19 @@ TEST_F(ProgramRun, EndToEndTheRunReachesItsMainLoopAndEndsCleanly)
     std::ifstream traceFile(trace);
     ASSERT_TRUE(traceFile.good()) << "the simulator's trace is written at the end";
     const simtrace::Summary summary = simtrace::summarize(traceFile);
-    EXPECT_EQ(summary.objectsLeft, 0) << simtrace::summaryText(summary);
+    const std::string table = simtrace::summaryText(summary);
+    EXPECT_EQ(summary.objectsLeft, 0) << table;
+    const std::set<std::string> recorded{"KLM1234", "EZY45KP", "KLM642", "KLM1571", "TRA6021", "DLH400", "RYR12AB"};
+    int liveObjects = 0;
     for (const auto& [tail, counts] : summary.tails) {
         SCOPED_TRACE(tail);
-        EXPECT_GT(counts.moves, 0);
-        EXPECT_EQ(counts.removed, counts.created);
+        EXPECT_EQ(counts.removed, counts.created) << "every object removed after SIGTERM";
+        if (tail.ends_with("*")) continue;  // statically parked: they stand still
+        EXPECT_TRUE(recorded.count(tail)) << "live objects carry the recording's callsigns";
+        EXPECT_GT(counts.moves, 0) << "and move";
+        liveObjects += static_cast<int>(counts.created);
     }
+    EXPECT_GT(liveObjects, 0) << table << readIfThere(log());
 }
 
 } // namespace
