@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -10,10 +12,13 @@
 #include <numeric>
 #include <vector>
 
+#include "core/mainWindow.h"
 #include "core/runState.h"
 #include "core/settings.h"
 #include "core/timeText.h"
 #include "platform/simulator.h"
+#include "realtraffic/display.h"
+#include "realtraffic/realTrafficLink.h"
 #include "realtraffic/trafficReader.h"
 #include "realtraffic/udpReader.h"
 #include "realtraffic/weatherReader.h"
@@ -210,6 +215,49 @@ TEST_F(RunStart, FiftyRestartsLeaveNoThreadDescriptorOrConnection)
     EXPECT_EQ(std::count(posted.begin(), posted.end(), WM_START_RUN), 50);
     gf_stopReaders();
     g_restarting = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunStart, AerowinxKeepsTheRealTrafficServerClosedButTheReadersStart)
+{
+    setenv("CORVANE_TRAFFIC_PORT", "0", 1);
+    setenv("CORVANE_WEATHER_PORT", "0", 1);
+    g_rtLocal = true;
+    AEROWINX.current = true;
+    g_rtProfessional = true;
+    m_sim->startFlight();
+    // The run starts its own client, as after a restart's reset: no flight known yet.
+    gf_stopSimClient();
+    gf_resetSimLinkState();
+    gf_installExitPath();
+    std::atomic<int> posts{0};
+    g_exitPathHooks.sleep = [](std::chrono::milliseconds) {};
+    g_exitPathHooks.post = [&](uint32_t) { ++posts; };
+    bool readersSeen = false;
+    bool serverClosed = false;
+    bool lampOn = false;
+    m_script = [&](int) {
+        // The first sleep of the wait for traffic: the start is past RealTraffic and the readers.
+        if (readersSeen || m_sleeps.size() < 2 || m_sleeps[m_sleeps.size() - 2] != 2000ms) return;
+        readersSeen = waitFor([] { return g_weatherReader.running.load() && g_trafficReader.running.load(); });
+        serverClosed = gf_realTrafficServerPort() == 0;
+        lampOn = gf_rtLampOn();
+        gf_requestClose();
+    };
+    lf_startSession();
+    EXPECT_TRUE(readersSeen) << "both readers run";
+    EXPECT_TRUE(serverClosed) << "no TCP server for RealTraffic";
+    EXPECT_TRUE(lampOn);
+    EXPECT_FALSE(g_rtProfessional.load());
+    EXPECT_EQ(logText().find("Waiting for RealTraffic"), std::string::npos) << "no handshake";
+    EXPECT_TRUE(waitFor([&] { return posts.load() == 1; }));
+    g_rtLocal = false;
+    AEROWINX.current = false;
+    unsetenv("CORVANE_TRAFFIC_PORT");
+    unsetenv("CORVANE_WEATHER_PORT");
 }
 
 } // namespace
