@@ -61,6 +61,8 @@ bool lf_reportAtStand(LiveAircraft& live, TrackPoint& point) {
     bool leave = false;
     if (d <= radius) {
         live.standTime = gf_standClockNow();
+        // Still reported on its stand: it holds the stand again (a silence had released it).
+        if (Stand* stand = gf_findStandByNumber(g_stands, live.standId)) stand->occupied = true;
         if (live.standDistanceLast == 0.0) {
             live.standDistanceFirst = live.standDistanceLast = d;
             live.standMoves = 0;

@@ -29,7 +29,6 @@ constexpr double NEAR_LAST_POINT_NM = 0.018898488120950324;  // 35 m
 constexpr double WIDE_SEARCH_NM = 0.029697624190064796;     // 55 m
 constexpr double NARROW_SEARCH_NM = 0.010799136069114472;   // 20 m
 constexpr double STOPPED_GS_KT = 5;
-constexpr int32_t MIN_STAND_PATH_TICKS = 100;
 constexpr int32_t STAND_STOP_TICKS = 50;
 
 constexpr AiLights LEAVING_LIGHTS{.nav = 1, .beacon = 1, .landing = 0, .taxi = 1, .strobes = 0, .logo = 1, .cabin = 0};
@@ -158,7 +157,7 @@ void LiveAircraft::addStandPath(double latitude, double longitude, double headin
     const double s = pushSpeedKt > 0 ? pushSpeedKt : 1.0;
     TrackPoint& last = track.back();
     const LatLon at{latitude, longitude};
-    const int32_t n = std::max(MIN_STAND_PATH_TICKS, gf_segmentTicks(gf_distanceNm(lf_at(last), at), s));
+    const int32_t n = std::max(g_minStandPathTicks, gf_segmentTicks(gf_distanceNm(lf_at(last), at), s));
     last.gs = s;
     TrackPoint stand;
     stand.lat = latitude;

@@ -6,6 +6,9 @@
 
 #include "liveai/liveAircraft.h"
 
+// The path onto a stand takes at least this many AI steps.
+inline constexpr int32_t g_minStandPathTicks = 100;
+
 // At the end of a taxi segment set-up (phases 2 to 5): seeks a stand for an aircraft that stopped.
 void lf_arrivalTrigger(LiveAircraft& live);
 // Predicates over g_liveAircraft of the stand choice: a parked aircraft on the chosen stand, and one

@@ -184,7 +184,9 @@ void LiveAircraft::groundTiming() {
     if (next.stationary) return stationaryTiming();
     turnRateWork = turnRate;
     const double d = gf_distanceNm(lf_at(front), lf_at(next));
-    const int32_t ticks = gf_segmentTicks(d, segmentSpeed());
+    int32_t ticks = gf_segmentTicks(d, segmentSpeed());
+    // The path onto a stand takes at least 100 steps, also from a point already beside the stand.
+    if (phase == g_phaseToStand) ticks = std::max(ticks, g_minStandPathTicks);
     if (curveActive() || headingTurn) {
         const FittedTurnRate fitted = gf_fitTurnRate(turnRate, headingTurn ? headingTurnDeg : curveTurnDeg, ticks, d);
         turnRateWork = fitted.rate;

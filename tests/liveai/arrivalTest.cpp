@@ -25,16 +25,7 @@ class ArrivalTest : public LiveTest {
 protected:
     void SetUp() override {
         LiveTest::SetUp();
-        // Static parking's stand choice, as simple as it gets: the nearest free stand in the radius.
-        g_standUseHooks.nearestFreeStand = [](double lat, double lon, const StandAircraft&, double radiusNm, bool) {
-            int32_t best = 0;
-            double bestDistance = radiusNm;
-            for (const Stand& s : g_stands) {
-                const double d = gf_distanceNm({lat, lon}, {s.latitude, s.longitude});
-                if (!s.occupied && d <= bestDistance) best = s.number, bestDistance = d;
-            }
-            return best;
-        };
+        g_standUseHooks.nearestFreeStand = gf_nearestFreeTestStand;
         g_standUseHooks.addRealOption = [this](int32_t stand, const StandAircraft& a, bool, WeekSlot slot, bool) {
             learned.push_back({stand, a.callsign, slot});
             return true;

@@ -5,6 +5,7 @@
 
 #include "airportdata/parkAirport.h"
 #include "airportdata/standUse.h"
+#include "core/geodesy.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
@@ -142,6 +143,16 @@ LiveAircraft& gf_addTestLive(uint32_t hexid, const std::string& callsign, int32_
     live.onGround = altitude == 0.0;
     if (simState >= g_simReady) live.objectId = 100 + static_cast<uint32_t>(g_liveAircraft.size());
     return live;
+}
+
+int32_t gf_nearestFreeTestStand(double lat, double lon, const StandAircraft&, double radiusNm, bool) {
+    int32_t best = 0;
+    double bestNm = radiusNm;
+    for (const Stand& stand : g_stands) {
+        const double d = gf_distanceNm({lat, lon}, {stand.latitude, stand.longitude});
+        if (!stand.occupied && d <= bestNm) best = stand.number, bestNm = d;
+    }
+    return best;
 }
 
 Stand& gf_addTestStand(const std::string& id, double lat, double lon, double headingDeg, double radiusM) {

@@ -27,6 +27,8 @@ LiveAircraft& gf_addTestLive(uint32_t hexid, const std::string& callsign, int32_
                              double lon = 4.0, double altitude = 0.0);
 // A stand of the park airport (number = position in g_stands).
 Stand& gf_addTestStand(const std::string& id, double lat, double lon, double headingDeg = 0.0, double radiusM = 30.0);
+// Static parking's stand choice, faked as simply as it gets: the nearest free stand within the radius.
+int32_t gf_nearestFreeTestStand(double lat, double lon, const StandAircraft& aircraft, double radiusNm, bool wide);
 
 // The client events queued for the simulator since the last reset.
 std::vector<ClientEventCommand> gf_queuedEvents();

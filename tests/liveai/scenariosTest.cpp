@@ -135,16 +135,7 @@ void parkAtEham() {
     gf_addTestStand("G4", 52.3048, 4.7750, 120);
     gf_addTestStand("R1", 52.3036, 4.7770, 120);
     gf_addTestStand("U1", 52.3024, 4.7790, 120);
-    // Static parking's stand choice, faked: the nearest free stand within the radius.
-    g_standUseHooks.nearestFreeStand = [](double lat, double lon, const StandAircraft&, double radiusNm, bool) {
-        int32_t best = 0;
-        double bestNm = radiusNm;
-        for (const Stand& stand : g_stands) {
-            const double d = gf_distanceNm({lat, lon}, {stand.latitude, stand.longitude});
-            if (!stand.occupied && d <= bestNm) best = stand.number, bestNm = d;
-        }
-        return best;
-    };
+    g_standUseHooks.nearestFreeStand = gf_nearestFreeTestStand;
 }
 
 StaticParkedEntry planEntry(int32_t stand, const std::string& callsign) {
