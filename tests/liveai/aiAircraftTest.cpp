@@ -12,6 +12,7 @@
 #include "simlink/ids.h"
 #include "simlink/simClient.h"
 #include "realtraffic/reportQueue.h"
+#include "airportdata/standUse.h"
 
 namespace {
 using AiAircraftTest = LiveTest;
@@ -190,5 +191,67 @@ TEST_F(AiCycleTest, ThreeReportsQueuedTwoTakenPerStep) {
     EXPECT_EQ(g_liveAircraft.size(), 2u);
     gf_aiCycleTick();
     EXPECT_EQ(g_liveAircraft.size(), 3u);
+}
+}  // namespace
+
+namespace {
+using AiCyclePacingTest = LiveTest;
+
+TEST_F(AiCyclePacingTest, LiveCreationFirstThenStatics) {
+    g_simRequestError = true;
+    AiCreateRequest live;
+    live.callsign = "KLM1";
+    live.hexid = 20001;
+    AiCreateRequest parked;
+    parked.callsign = "KLM2*";
+    parked.hexid = 2;
+    g_liveCreateQueue.push_back(live);
+    g_staticCreateQueue.push_back(parked);
+    g_pendingRemovals = {300, 301};
+    g_aiTick = 50;
+    gf_aiCycleTick();  // step 50: one removal, the live creation
+    {
+        std::lock_guard lock(g_simConnectMutex);
+        ASSERT_EQ(g_createQueue.size(), 1u);
+        EXPECT_EQ(g_createQueue[0].callsign, "KLM1");
+        EXPECT_EQ(g_removeQueue, (std::vector<uint32_t>{300}));
+    }
+    while (g_aiTick.load() < 100) gf_aiCycleTick();  // 60 .. 90: the other removal only
+    gf_aiCycleTick();                                // step 100: the static now
+    std::lock_guard lock(g_simConnectMutex);
+    ASSERT_EQ(g_createQueue.size(), 2u);
+    EXPECT_EQ(g_createQueue[1].callsign, "KLM2*");
+    EXPECT_EQ(g_removeQueue, (std::vector<uint32_t>{300, 301}));
+}
+
+TEST_F(AiCyclePacingTest, StandingAircraftKeepsItsPlaceAndIsStillSent) {
+    g_simRequestError = true;
+    LiveAircraft& live = gf_addTestLive(20001, "KLM1", g_simReady);
+    live.track[0].dueTick = 90000;
+    live.track[0].stationary = true;
+    live.latStep = 0.001;
+    live.targetAirspeed = 20.0;
+    g_aiTick = 1;
+    gf_aiCycleTick();
+    EXPECT_DOUBLE_EQ(live.position.latitude, 52.0);
+    EXPECT_DOUBLE_EQ(live.position.airspeed, 0.0);
+    std::lock_guard lock(g_simConnectMutex);
+    ASSERT_EQ(g_positionSend->size(), 1u);
+    EXPECT_EQ((*g_positionSend)[0].objectId, live.objectId);
+}
+
+TEST_F(AiCyclePacingTest, ResetEmptiesTheLiveTraffic) {
+    gf_addTestLive(20001, "KLM1", g_simReady);
+    g_createIds = {1};
+    g_pendingRemovals = {5};
+    g_unmatchedAircraft = {"x"};
+    g_staticParkedList.resize(2);
+    gf_addTestStand("A1", 52.0, 4.0);
+    bool staticPartReset = false;
+    g_standUseHooks.resetStaticParking = [&] { staticPartReset = true; };
+    gf_resetLiveTraffic();
+    EXPECT_TRUE(g_liveAircraft.empty() && g_createIds.empty() && g_pendingRemovals.empty());
+    EXPECT_TRUE(g_unmatchedAircraft.empty() && g_staticParkedList.empty() && g_stands.empty());
+    EXPECT_TRUE(staticPartReset);
 }
 }  // namespace

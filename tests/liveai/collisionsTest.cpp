@@ -9,6 +9,8 @@
 #include "liveai/collisions.h"
 #include "liveai/liveTestSupport.h"
 #include "simlink/userAircraft.h"
+#include "core/format.h"
+#include "core/mainWindow.h"
 
 namespace {
 using CollisionsTest = LiveTest;
@@ -117,5 +119,33 @@ TEST_F(CollisionsTest, FarthestRemovalAnswersTrueWhenNothingWasRemoved) {
     EXPECT_TRUE(gf_removeFarthestLiveFailed(4.95));  // not more than 0.1 nm farther
     EXPECT_FALSE(gf_removeFarthestLiveFailed(4.85));
     EXPECT_EQ(g_liveAircraft[0].simState, g_simRemoving);
+}
+}  // namespace
+
+namespace {
+using CallsignLookupTest = LiveTest;
+
+TEST_F(CallsignLookupTest, ObjectIdByExactCallsign) {
+    LiveAircraft& live = gf_addTestLive(30001, "KLM1", g_simReady);
+    CALLSIGN_2_OBJECTID.current = std::string("klm1");  // another letter case is not found
+    gf_showCallsignObjectId();
+    EXPECT_EQ(g_selectedObjectId.load(), 0u);
+    EXPECT_EQ(gf_displayText(MainWindow::statusText), "callsign \"klm1\" is unknown");
+    CALLSIGN_2_OBJECTID.current = std::string("KLM1");
+    gf_showCallsignObjectId();
+    EXPECT_EQ(g_selectedObjectId.load(), live.objectId);
+    EXPECT_EQ(gf_displayText(MainWindow::callsignObjectIdText), qel::format("= {}", live.objectId));
+}
+
+TEST_F(CallsignLookupTest, ListLinesSortedAirFirst) {
+    gf_addTestStand("A1", 52.0, 4.0);
+    LiveAircraft& parked = gf_addTestLive(30001, "KLM2", g_simReady);
+    parked.phase = g_phaseParked;
+    parked.standId = 1;
+    parked.type = "B738";
+    LiveAircraft& flying = gf_addTestLive(30002, "DLH9", g_simReady, 52.1, 4.0, 9000.0);
+    flying.airline = "DLH";
+    EXPECT_EQ(lf_callsignObjectIdLine(parked), qel::format("Gnd KLM2      KLM B738: {} Parked at A1", parked.objectId));
+    EXPECT_EQ(lf_callsignObjectIdLine(flying), qel::format("Air DLH9      DLH B738: {} ", flying.objectId));
 }
 }  // namespace
