@@ -39,6 +39,8 @@ void gf_installParkingHooks()
     g_standUseHooks.learnSoftOption = gf_learnSoftOption;
     g_standUseHooks.searchForCoupledCs = lf_searchForCoupledCsAroundThisTime;
     g_standUseHooks.resetStaticParking = gf_resetStaticParking;
+    // A live aircraft that turns a stand into a cargo stand changes the learned file like learning does.
+    g_standUseHooks.countLearnedUpdate = gf_countApfUpdate;
     g_simLinkHooks.userStand = [](double latitude, double longitude) { return gf_userStand({latitude, longitude}); };
     g_simLinkHooks.keepReservedStand = gf_keepUserStandReserved;
 }

@@ -48,6 +48,10 @@ TEST_F(ParkingHooksTest, LiveTrafficAndTheLinkReachStaticParking)
 
     EXPECT_EQ(lf_userStand(g_testLatitude, g_testLongitude), "A1");
 
+    g_apfUpdates = 2;
+    gf_hookCountLearnedUpdate();
+    EXPECT_EQ(g_apfUpdates.load(), 3) << "a stand made a cargo stand by live traffic counts as an update";
+
     g_parkAirports = {{"EGLL", "A1"}};
     g_staticParkedList.resize(3);
     g_softLearningAllowed = true;
