@@ -14,6 +14,7 @@
 #include "core/status.h"
 #include "core/timeText.h"
 #include "core/weekSlot.h"
+#include "platform/window.h"
 #include "realtraffic/display.h"
 #include "realtraffic/realTrafficLink.h"
 #include "realtraffic/reportQueue.h"
@@ -66,6 +67,7 @@ bool lf_inNullBox(const UserAircraftData& user) { return gf_inNullBox(user.latit
 // Steps 1 to 21; "stop" returns. Every standard exception outside the main loop ends the run here.
 void lf_startSteps()
 {
+    lf_placeWindowInOrder();
     gf_reserveCommandQueues();
     g_simRequestError = false;
     gf_reserveAiContainers();
@@ -158,6 +160,11 @@ int lf_waitForTraffic()
     }
     if (std::trunc(g_lastTrafficTime.load()) == 0) gf_log("No traffic in this region?");
     return waits;
+}
+
+void lf_placeWindowInOrder()
+{
+    setTopMost(MainWindow::mainHwnd.load(), ALWAYS_ON_TOP.current.load());
 }
 
 void lf_startSession()

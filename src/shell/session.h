@@ -7,6 +7,9 @@
 
 // Runs the steps and then the main loop; returns when the loop ended or an exit cut the start short.
 void lf_startSession();
+// The run's first step: the main window on top of all windows while ALWAYS_ON_TOP is on, else in the
+// normal order; neither moved nor resized.
+void lf_placeWindowInOrder();
 // True once a flight runs and the user position is known; false when an exit was asked for meanwhile.
 bool lf_waitForFlight();
 // Waits in 100 ms steps, at most 150, until the traffic reader has processed a report; returns the

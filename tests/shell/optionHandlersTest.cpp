@@ -29,6 +29,7 @@
 #include "shell/guiRequests.h"
 #include "shell/optionHandlers.h"
 #include "shell/mainLoop.h"
+#include "shell/session.h"
 #include "support/tempDir.h"
 #include "testWindow.h"
 
@@ -596,6 +597,20 @@ TEST_F(OptionHandlersTest, AlwaysOnTopKeepsThePlaceOfTheWindow)
     EXPECT_TRUE(isTopMost(window()));
     EXPECT_EQ(getWindowRect(window()), before);
     click(ALWAYS_ON_TOP);
+    EXPECT_FALSE(isTopMost(window()));
+    EXPECT_EQ(getWindowRect(window()), before);
+    offscreen::moveWindow(window(), 400, 20);
+}
+
+TEST_F(OptionHandlersTest, TheRunStartPutsTheWindowOnTopAsTheSettingSays)
+{
+    offscreen::moveWindow(window(), 210, 65);
+    const Rect before = getWindowRect(window());
+    ALWAYS_ON_TOP.current = true;
+    lf_placeWindowInOrder();
+    EXPECT_TRUE(isTopMost(window()));
+    ALWAYS_ON_TOP.current = false;
+    lf_placeWindowInOrder();
     EXPECT_FALSE(isTopMost(window()));
     EXPECT_EQ(getWindowRect(window()), before);
     offscreen::moveWindow(window(), 400, 20);
