@@ -143,3 +143,19 @@ void gf_writeCallsignObjectIds() {
     for (const std::string& line : lines) file.stream() << line << '\n' << std::flush;
     file.close();
 }
+
+void gf_collisionAvoidanceLiveParked()
+{
+    if (!COLLISION_LIVE_PARKED_GND.current.load() || g_staticParkedAircraft.empty()) return;
+    for (LiveAircraft& live : g_liveAircraft) {
+        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) ||
+            live.simState != g_simReady || live.takeoffStarted || live.landed)
+            continue;
+        if (live.position.latitude == live.parkedCheckLatitude && live.position.longitude == live.parkedCheckLongitude)
+            continue;
+        live.parkedCheckLatitude = live.position.latitude;
+        live.parkedCheckLongitude = live.position.longitude;
+        for (AiAircraft& parked : g_staticParkedAircraft)
+            if (live.removeCollidingParked(parked)) break;
+    }
+}

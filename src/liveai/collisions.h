@@ -10,6 +10,9 @@
 bool gf_collisionAvoidanceAir(LiveAircraft& live);
 // The user is on the ground: at most one live or statically parked aircraft where the user stands.
 void gf_collisionAvoidanceGround();
+// With COLLISION_LIVE_PARKED_GND: each taxiing live aircraft that moved since its last test against
+// the statically parked aircraft (the first it would hit is removed).
+void gf_collisionAvoidanceLiveParked();
 // Removes the live aircraft farthest from the user when it is more than distanceNm + 0.1 nm away;
 // true when nothing was removed.
 bool gf_removeFarthestLiveFailed(double distanceNm);

@@ -94,23 +94,6 @@ void lf_userCollisions()
         if (gf_collisionAvoidanceAir(g_liveAircraft[i])) return;
 }
 
-// Taxiing live aircraft against the statically parked ones, each only when it moved.
-void lf_liveAgainstParked()
-{
-    if (!COLLISION_LIVE_PARKED_GND.current.load() || g_staticParkedAircraft.empty()) return;
-    for (LiveAircraft& live : g_liveAircraft) {
-        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) ||
-            live.simState != g_simReady || live.takeoffStarted || live.landed)
-            continue;
-        if (live.position.latitude == live.parkedCheckLatitude && live.position.longitude == live.parkedCheckLongitude)
-            continue;
-        live.parkedCheckLatitude = live.position.latitude;
-        live.parkedCheckLongitude = live.position.longitude;
-        for (AiAircraft& parked : g_staticParkedAircraft)
-            if (live.removeCollidingParked(parked)) break;
-    }
-}
-
 void lf_blockCallsign()
 {
     const std::string blocked = BLOCK_CALLSIGN.current.get();
@@ -235,7 +218,7 @@ void lf_perSecondWork()
         }
     }
     lf_userCollisions();
-    lf_liveAgainstParked();
+    gf_collisionAvoidanceLiveParked();
     if (g_blockCallsignRequest.load()) lf_blockCallsign();
 }
 

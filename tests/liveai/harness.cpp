@@ -90,18 +90,7 @@ void LiveHarness::perSecondWork() {
         for (LiveAircraft& live : g_liveAircraft)
             if (gf_collisionAvoidanceAir(live)) break;
     }
-    if (COLLISION_LIVE_PARKED_GND.current && !g_staticParkedAircraft.empty())
-        for (LiveAircraft& live : g_liveAircraft) {
-            if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) ||
-                live.simState != g_simReady || live.takeoffStarted || live.landed)
-                continue;
-            if (live.position.latitude == live.parkedCheckLatitude && live.position.longitude == live.parkedCheckLongitude)
-                continue;
-            live.parkedCheckLatitude = live.position.latitude;
-            live.parkedCheckLongitude = live.position.longitude;
-            for (AiAircraft& parked : g_staticParkedAircraft)
-                if (live.removeCollidingParked(parked)) break;
-        }
+    gf_collisionAvoidanceLiveParked();
     if (n % 15 == 0) {
         if (!g_reservedStand.empty()) gf_clearReservedStand();
     } else if (n % 61 == 0 && !g_staticParkedAircraft.empty()) {
