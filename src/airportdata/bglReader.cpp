@@ -12,6 +12,7 @@
 #include "airportdata/archiveLinks.h"
 #include "airportdata/standIds.h"
 #include "core/format.h"
+#include "core/geodesy.h"
 #include "core/log.h"
 #include "core/textFileStrings.h"
 #include "refdata/scanLog.h"
@@ -25,7 +26,6 @@ constexpr uint16_t g_airportId = 0x0056;
 constexpr uint16_t g_helipadId = 0x0026;
 constexpr uint16_t g_parkingId = 0x00E7;
 constexpr uint64_t g_headerWords = 14;
-constexpr double g_twoPi = 2.0 * std::numbers::pi;
 
 // A file can only make the walks step through its records so often: real files need fewer steps
 // than they have words. A hostile one (records nested in records, sections all pointing into one

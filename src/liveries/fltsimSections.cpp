@@ -99,6 +99,33 @@ void lf_tidyParkingTypes(std::string& types)
     types = lf_upperCase(types);
 }
 
+// The atc_parking_types and atc_id keys, read alike by both section readers: the first of each is
+// taken (the id checked by the reader's own rule), a second one makes the section incomplete.
+enum class KeyLine { Other, Taken, Repeated };
+
+KeyLine lf_parkingOrAtcIdLine(const std::string& line, std::string& parking, std::string& atcId,
+                              const std::string& title, const std::string& folder, const std::string& header,
+                              void (*checkAtcId)(std::string&, const std::string&))
+{
+    if (parking.empty() && lf_readAtcParkingTypes(line, parking)) {
+        lf_tidyParkingTypes(parking);
+        return KeyLine::Taken;
+    }
+    if (!parking.empty() && lf_isAtcParkingTypesLine(line)) {
+        lf_reportIncompleteSection(qel::format("{} {} has more than one atc_parking_types key", folder, header));
+        return KeyLine::Repeated;
+    }
+    if (atcId.empty() && lf_readAtcId(line, atcId)) {
+        checkAtcId(atcId, title);
+        return KeyLine::Taken;
+    }
+    if (!atcId.empty() && lf_isAtcIdLine(line)) {
+        lf_reportIncompleteSection(qel::format("{}, {}, has more than one atc_id key", folder, header));
+        return KeyLine::Repeated;
+    }
+    return KeyLine::Other;
+}
+
 // Cuts the lines into sections: a header starts one; a line with '[' (among its first six
 // characters, or anywhere for IVAO files) ends it and is dropped; lines outside sections go.
 template <class Process>
@@ -247,22 +274,9 @@ std::list<LiveryData> lf_procesFltSimSection(int32_t priority, std::vector<std::
                                            " key");
                 return {};
             }
-            if (parking.empty() && lf_readAtcParkingTypes(line, parking)) {
-                lf_tidyParkingTypes(parking);
-                continue;
-            }
-            if (!parking.empty() && lf_isAtcParkingTypesLine(line)) {
-                lf_reportIncompleteSection(qel::format("{} {} has more than one atc_parking_types key", folder, header));
-                return {};
-            }
-            if (atcId.empty() && lf_readAtcId(line, atcId)) {
-                lf_checkAtcId(atcId, title);
-                continue;
-            }
-            if (!atcId.empty() && lf_isAtcIdLine(line)) {
-                lf_reportIncompleteSection(qel::format("{}, {}, has more than one atc_id key", folder, header));
-                return {};
-            }
+            const KeyLine key = lf_parkingOrAtcIdLine(line, parking, atcId, title, folder, header, lf_checkAtcId);
+            if (key == KeyLine::Repeated) return {};
+            if (key == KeyLine::Taken) continue;
         }
 
         if (airline.empty()) {
@@ -364,22 +378,9 @@ LiveryData lf_procesIvaoFltSimSection(int32_t priority, std::vector<std::string>
             lf_reportIncompleteSection(qel::format("{} {} has more than one title key", folder, header));
             return {};
         }
-        if (parking.empty() && lf_readAtcParkingTypes(line, parking)) {
-            lf_tidyParkingTypes(parking);
-            continue;
-        }
-        if (!parking.empty() && lf_isAtcParkingTypesLine(line)) {
-            lf_reportIncompleteSection(qel::format("{} {} has more than one atc_parking_types key", folder, header));
-            return {};
-        }
-        if (atcId.empty() && lf_readAtcId(line, atcId)) {
-            lf_checkIvaoAtcId(atcId, title);
-            continue;
-        }
-        if (!atcId.empty() && lf_isAtcIdLine(line)) {
-            lf_reportIncompleteSection(qel::format("{}, {}, has more than one atc_id key", folder, header));
-            return {};
-        }
+        const KeyLine key = lf_parkingOrAtcIdLine(line, parking, atcId, title, folder, header, lf_checkIvaoAtcId);
+        if (key == KeyLine::Repeated) return {};
+        if (key == KeyLine::Taken) continue;
         if (texture.empty() && lf_readTexture(line, texture)) continue;
     }
 
