@@ -1,9 +1,11 @@
 // The merge of a learned airport file over the archived stands: the airport's parking
 // settings, stands made by hand, changed radii and cargo marks, and the learned options.
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include <unordered_map>
 
@@ -105,8 +107,9 @@ void lf_applySettings(const pugi::xml_document& document)
         lf_setMaxFit(*maxFitWeek);
 }
 
-void lf_mergeManualStand(const std::string& id, const pugi::xml_node& parkPos, const fs::path& learnedPath)
+void lf_mergeManualStand(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, const fs::path& learnedPath)
 {
+    const std::string id(parkPos.id);
     bool exists = false;
     {
         std::lock_guard lock(g_standsMutex);
@@ -116,17 +119,17 @@ void lf_mergeManualStand(const std::string& id, const pugi::xml_node& parkPos, c
         gf_logWarning(qel::format("manually created standid {} already exists in {}", id, learnedPath.string()));
         return;
     }
-    const double latitude = gf_attributeAsDouble(parkPos, "latitude");
-    const double longitude = gf_attributeAsDouble(parkPos, "longitude");
-    const double radius = gf_attributeAsDouble(parkPos, "radius");
+    const double latitude = lf_textAsDouble(parkPos.latitude);
+    const double longitude = lf_textAsDouble(parkPos.longitude);
+    const double radius = lf_textAsDouble(parkPos.radius);
     if (!gf_positionIsSet(latitude, longitude) || radius == 0) {
         gf_logWarning(qel::format("manually created standid {} misses correct attributes in {}", id, learnedPath.string()));
         return;
     }
-    lf_addManualStand(id, lf_readOpts(parkPos, false, true),
-                      {latitude, longitude, gf_attributeAsDouble(parkPos, "heading") * g_degreesToRadians}, radius,
-                      gf_attributeAsBool(parkPos, "cargo"), gf_attributeAsBool(parkPos, "ramp"),
-                      gf_attributeAsBool(parkPos, "heli"));
+    lf_addManualStand(id, lf_readOpts(texts, parkPos, false, true),
+                      {latitude, longitude, lf_textAsDouble(parkPos.heading) * g_degreesToRadians}, radius,
+                      gf_textAsBool(parkPos.cargo.data()), gf_textAsBool(parkPos.ramp.data()),
+                      gf_textAsBool(parkPos.heli.data()));
 }
 
 }  // namespace
@@ -173,44 +176,71 @@ private:
     std::array<HalfHourSet, 16> m_sets{};
 };
 
-bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, const ParkPosAttributes& a,
-                          Stand& stand)
-{
-    if (stand.id != id)
-        return false;
-    if (gf_attributeAsBool(a.radiusChange)) {
-        stand.radius = gf_attributeAsDouble(a.radius) / g_nmToMetres;
-        stand.radiusChange = true;
+// The half-hours, day and kind of an option: two options are the same stand option only when these
+// share a half-hour and are equal.
+struct OptionKey {
+    uint64_t halfHours;
+    int32_t day;
+    bool soft;
+
+    static OptionKey of(const StandOption& option) { return {option.halfHours.to_ullong(), option.day, option.soft}; }
+    bool mayEqual(const OptionKey& other) const
+    {
+        return (halfHours & other.halfHours) != 0 && day == other.day && soft == other.soft;
     }
-    if (gf_attributeAsBool(a.cargoChange)) {
-        stand.cargo = gf_attributeAsBool(a.cargo);
-        stand.cargoChange = true;
-    }
-    int32_t next = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
-    stand.options.reserve(stand.options.size() + lf_countOpts(parkPos));
-    KnownHalfHours known(stand.options);
-    // Each learned option is read in place at the end (the room is reserved) and taken back when a
-    // stand option before it already knows it.
-    lf_forEachOpt(parkPos, [&](const pugi::xml_node& opt) {
-        StandOption& option = stand.options.emplace_back();
-        lf_readOptInto(opt, option, next, false, true);
-        if (known.mayBeKnown(option))
-            for (auto existing = stand.options.begin(); existing != stand.options.end() - 1; ++existing)
-                if (lf_sameStandOption(*existing, option)) {
-                    stand.options.pop_back();
-                    return;
-                }
-        known.add(option);
-        ++next;
-    });
-    return true;
-}
+};
 
 }  // namespace
 
+bool lf_applyLearnedStand(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, Stand& stand)
+{
+    if (stand.id != parkPos.id)
+        return false;
+    if (gf_textAsBool(parkPos.radiusChange.data())) {
+        stand.radius = lf_textAsDouble(parkPos.radius) / g_nmToMetres;
+        stand.radiusChange = true;
+    }
+    if (gf_textAsBool(parkPos.cargoChange.data())) {
+        stand.cargo = gf_textAsBool(parkPos.cargo.data());
+        stand.cargoChange = true;
+    }
+    int32_t next = stand.options.empty() ? 1 : stand.options.back().ordinal + 1;
+    stand.options.reserve(stand.options.size() + parkPos.optCount);
+    KnownHalfHours known(stand.options);
+    // The cheap part of lf_sameStandOption side by side, so that the walk over the options before a
+    // learned one touches a few bytes each and compares strings only where those agree.
+    std::vector<OptionKey> keys;
+    keys.reserve(stand.options.size() + parkPos.optCount);
+    for (const StandOption& option : stand.options)
+        keys.push_back(OptionKey::of(option));
+    // Each learned option is read in place at the end (the room is reserved) and taken back when a
+    // stand option before it already knows it.
+    for (std::size_t o = parkPos.firstOpt; o < parkPos.firstOpt + parkPos.optCount; ++o) {
+        StandOption& option = stand.options.emplace_back();
+        lf_buildOption(texts.opts[o], option, next, false, true);
+        const OptionKey key = OptionKey::of(option);
+        bool knownBefore = false;
+        if (known.mayBeKnown(option))
+            for (std::size_t i = 0; i < keys.size() && !knownBefore; ++i)
+                knownBefore = keys[i].mayEqual(key) && lf_sameStandOption(stand.options[i], option);
+        if (knownBefore) {
+            stand.options.pop_back();
+            continue;
+        }
+        known.add(option);
+        keys.push_back(key);
+        ++next;
+    }
+    return true;
+}
+
 bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand)
 {
-    return lf_applyLearnedStand(id, parkPos, lf_parkPosAttributes(parkPos), stand);
+    ParkPositionTexts texts;
+    ParkPosTexts& texts0 = texts.parkPositions.emplace_back(lf_parkPosTexts(parkPos));
+    texts0.id = id;
+    lf_collectOptTexts(parkPos, texts0, texts);
+    return lf_applyLearnedStand(texts, texts0, stand);
 }
 
 void lf_setMaxFit(int32_t value)
@@ -235,8 +265,10 @@ void lf_addManualStand(const std::string& id, std::vector<StandOption> options, 
 void lf_readLearned(const fs::path& learnedPath, ApfInfo& info, std::atomic<bool>& handmade)
 {
     try {
-        pugi::xml_document document;
-        if (const pugi::xml_parse_result result = document.load_file(learnedPath.c_str()); !result) {
+        LoadedApf loaded;
+        const pugi::xml_document& document = loaded.document;
+        const ParkPositionTexts& texts = loaded.texts;
+        if (const pugi::xml_parse_result result = lf_loadApf(learnedPath, loaded); !result) {
             lf_keepBrokenCopy(learnedPath);
             gf_log(qel::format("{} found, but could not be loaded, saved as *.0.xml: {}", learnedPath.string(),
                                result.description()));
@@ -258,7 +290,7 @@ void lf_readLearned(const fs::path& learnedPath, ApfInfo& info, std::atomic<bool
             // a file that fails half way keeps the archived stands and is kept under its "0" name.
             std::vector<Stand> stands;
             try {
-                lf_readParkPositions(document, stands);
+                lf_readParkPositions(texts, stands);
             } catch (const std::exception& e) {
                 handmade = false;
                 lf_keepBrokenCopy(learnedPath);
@@ -281,18 +313,17 @@ void lf_readLearned(const fs::path& learnedPath, ApfInfo& info, std::atomic<bool
         standIndex.reserve(g_stands.size());
         for (std::size_t i = 0; i < g_stands.size(); ++i)
             standIndex.emplace(g_stands[i].id, i);
-        for (pugi::xml_node parkPos : document.child("parkpositions").children("parkpos")) {
-            const ParkPosAttributes a = lf_parkPosAttributes(parkPos);
-            const std::string id = a.id.value();
-            if (gf_attributeAsBool(a.manual)) {
+        for (const ParkPosTexts& parkPos : texts.parkPositions) {
+            const std::string id(parkPos.id);
+            if (gf_textAsBool(parkPos.manual.data())) {
                 const std::size_t before = g_stands.size();
-                lf_mergeManualStand(id, parkPos, learnedPath);
+                lf_mergeManualStand(texts, parkPos, learnedPath);
                 if (g_stands.size() > before)
                     standIndex.emplace(id, before);
                 continue;
             }
             const auto found = standIndex.find(id);
-            if (found == standIndex.end() || !lf_applyLearnedStand(id, parkPos, a, g_stands[found->second]))
+            if (found == standIndex.end() || !lf_applyLearnedStand(texts, parkPos, g_stands[found->second]))
                 gf_log(qel::format("learned stand {} in {} not found?", id, learnedPath.string()));
         }
     } catch (const std::exception& e) {

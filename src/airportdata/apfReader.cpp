@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "airportdata/apfLocation.h"
+#include "airportdata/apfTexts.h"
 #include "airportdata/parkAirport.h"
 #include "airportdata/qualityFactors.h"
 #include "airportdata/registrations.h"
@@ -92,19 +93,20 @@ void lf_takeFirst(pugi::xml_attribute& slot, const pugi::xml_attribute& attribut
 }
 
 // "cs" split at ":" as gf_splitAtColon splits it, written straight into the option.
-void lf_splitCallsigns(const char* cs, std::string& prefix, std::string& suffix)
+void lf_splitCallsigns(std::string_view cs, std::string& prefix, std::string& suffix)
 {
-    const char* colon = std::strchr(cs, ':');
-    if (!colon) {
+    const std::size_t colon = cs.find(':');
+    if (colon == std::string_view::npos) {
         prefix.assign(cs);
         suffix.clear();
         return;
     }
-    prefix.assign(cs, static_cast<std::size_t>(colon - cs));
-    if (std::strchr(colon + 1, ':'))
+    prefix.assign(cs.substr(0, colon));
+    const std::string_view rest = cs.substr(colon + 1);
+    if (rest.find(':') != std::string_view::npos)
         suffix.clear();
     else
-        suffix.assign(colon + 1);
+        suffix.assign(rest);
 }
 
 }  // namespace
@@ -129,70 +131,28 @@ ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos)
     return a;
 }
 
-namespace {
-
-// pugixml's integer conversion, with plain digits (every file the program writes) read here.
-int32_t lf_asInt(const pugi::xml_attribute& attribute, const char* text)
+bool lf_buildOption(const OptTexts& texts, StandOption& option, int32_t ordinal, bool skipTow, bool learned)
 {
-    int32_t value = 0;
-    std::size_t digits = 0;
-    for (; text[digits] != 0; ++digits) {
-        if (text[digits] < '0' || text[digits] > '9' || digits == 9)
-            return attribute.as_int();
-        value = value * 10 + (text[digits] - '0');
-    }
-    return value;
-}
-
-}  // namespace
-
-bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned)
-{
-    // The first attribute of each name, as a lookup by name answers; a missing one reads as "".
-    const char* cs = "";
-    const char* reg = "";
-    const char* airl = "";
-    const char* type = "";
-    const char* soft = "";
-    const char* dayText = "";
-    const char* hh = "";
-    pugi::xml_attribute day;
-    unsigned seen = 0;
-    const auto take = [&seen](unsigned bit, const char*& slot, const pugi::xml_attribute& attribute) {
-        if (seen & bit)
-            return false;
-        seen |= bit;
-        slot = attribute.value();
-        return true;
-    };
-    for (pugi::xml_attribute attribute = opt.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        const char* name = attribute.name();
-        // The first letters differ, so a mismatch costs one comparison.
-        if (lf_nameIs(name, "cs")) take(1, cs, attribute);
-        else if (lf_nameIs(name, "reg")) take(2, reg, attribute);
-        else if (lf_nameIs(name, "airl")) take(4, airl, attribute);
-        else if (lf_nameIs(name, "type")) take(8, type, attribute);
-        else if (lf_nameIs(name, "soft")) take(16, soft, attribute);
-        else if (lf_nameIs(name, "day")) {
-            if (take(32, dayText, attribute))
-                day = attribute;
-        } else if (lf_nameIs(name, "hh")) take(64, hh, attribute);
-    }
     // The callsign before the colon begins "TOW " exactly when the whole text does.
-    if (skipTow && std::strncmp(cs, "TOW ", 4) == 0)
+    if (skipTow && texts.cs.substr(0, 4) == "TOW ")
         return false;
-    lf_splitCallsigns(cs, option.csPrefix, option.csSuffix);
-    option.registration.assign(reg);
+    lf_splitCallsigns(texts.cs, option.csPrefix, option.csSuffix);
+    option.registration.assign(texts.reg);
     if (!gf_airlineAndTypeOfRegistration(option.registration, option.airline, option.type)) {
-        option.airline.assign(airl);
-        option.type.assign(type);
+        option.airline.assign(texts.airl);
+        option.type.assign(texts.type);
     }
-    option.soft = gf_textAsBool(soft);
-    option.day = lf_asInt(day, dayText);
-    option.halfHours = lf_hours2bitset(hh);
+    option.soft = gf_textAsBool(texts.soft.data());
+    option.day = texts.day;
+    option.halfHours = lf_hours2bitset(texts.hh);
     option.ordinal = ordinal;
     option.learned = learned;
     return true;
+}
+
+bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned)
+{
+    return lf_buildOption(lf_optTexts(opt), option, ordinal, skipTow, learned);
 }
 
 std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned)
@@ -210,46 +170,60 @@ std::size_t lf_countOpts(const pugi::xml_node& parkPos)
     return count;
 }
 
-std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned)
+std::vector<StandOption> lf_readOpts(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, bool skipTow,
+                                     bool learned)
 {
     std::vector<StandOption> options;
-    options.reserve(lf_countOpts(parkPos));
+    options.reserve(parkPos.optCount);
     int32_t ordinal = 1;
-    lf_forEachOpt(parkPos, [&](const pugi::xml_node& opt) {
+    for (std::size_t i = parkPos.firstOpt; i < parkPos.firstOpt + parkPos.optCount; ++i) {
         StandOption& option = options.emplace_back();
-        if (lf_readOptInto(opt, option, ordinal, skipTow, learned))
+        if (lf_buildOption(texts.opts[i], option, ordinal, skipTow, learned))
             ++ordinal;
         else
             options.pop_back();
-    });
+    }
     return options;
+}
+
+std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned)
+{
+    ParkPositionTexts texts;
+    ParkPosTexts& texts0 = texts.parkPositions.emplace_back();
+    lf_collectOptTexts(parkPos, texts0, texts);
+    return lf_readOpts(texts, texts0, skipTow, learned);
+}
+
+void lf_readParkPositions(const ParkPositionTexts& texts, std::vector<Stand>& stands)
+{
+    // The ids stay in the texts' storage while they are read.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(texts.parkPositions.size());
+    for (const ParkPosTexts& parkPos : texts.parkPositions) {
+        if (!seen.insert(parkPos.id).second)
+            throw gf_userError(userErrors::duplicateStand, std::string(parkPos.id));
+        std::vector<StandOption> options = lf_readOpts(texts, parkPos, true, false);
+        const StandPosition position{lf_textAsDouble(parkPos.latitude), lf_textAsDouble(parkPos.longitude),
+                                     lf_textAsDouble(parkPos.heading) * g_degreesToRadians};
+        stands.emplace_back(std::string(parkPos.id), std::move(options), position, lf_textAsDouble(parkPos.radius),
+                            gf_textAsBool(parkPos.cargo.data()), gf_textAsBool(parkPos.ramp.data()),
+                            gf_textAsBool(parkPos.heli.data()));
+    }
 }
 
 void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>& stands)
 {
-    const pugi::xml_node parkPositions = document.child("parkpositions");
-    std::unordered_set<std::string_view> seen;
-    for (pugi::xml_node parkPos : parkPositions.children("parkpos")) {
-        const ParkPosAttributes a = lf_parkPosAttributes(parkPos);
-        // The ids stay in the document while it is read.
-        const char* idText = a.id.value();
-        if (!seen.insert(idText).second)
-            throw gf_userError(userErrors::duplicateStand, std::string(idText));
-        std::string id = idText;
-        std::vector<StandOption> options = lf_readOpts(parkPos, true, false);
-        const StandPosition position{gf_attributeAsDouble(a.latitude), gf_attributeAsDouble(a.longitude),
-                                     gf_attributeAsDouble(a.heading) * g_degreesToRadians};
-        stands.emplace_back(std::move(id), std::move(options), position, gf_attributeAsDouble(a.radius),
-                            gf_attributeAsBool(a.cargo), gf_attributeAsBool(a.ramp), gf_attributeAsBool(a.heli));
-    }
+    ParkPositionTexts texts;
+    lf_collectParkPositions(document, texts);
+    lf_readParkPositions(texts, stands);
 }
 
-void lf_readParkPositions(const pugi::xml_document& document)
+void lf_readParkPositions(const ParkPositionTexts& texts)
 {
     // Read into a list of its own first, so the lock is held only for each append.
     std::vector<Stand> stands;
     try {
-        lf_readParkPositions(document, stands);
+        lf_readParkPositions(texts, stands);
     } catch (...) {
         // What was read before the fault stays, as the file listed it.
         std::lock_guard lock(g_standsMutex);
@@ -261,6 +235,13 @@ void lf_readParkPositions(const pugi::xml_document& document)
         std::lock_guard lock(g_standsMutex);
         g_stands.push_back(std::move(stand));
     }
+}
+
+void lf_readParkPositions(const pugi::xml_document& document)
+{
+    ParkPositionTexts texts;
+    lf_collectParkPositions(document, texts);
+    lf_readParkPositions(texts);
 }
 
 std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors)
@@ -275,9 +256,10 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
     }
     g_apfHandmade = false;
     // Released before the learned file is loaded, which then takes the same memory again.
-    auto document = std::make_unique<pugi::xml_document>();
-    if (const pugi::xml_parse_result result = document->load_file(file.c_str()); !result)
+    auto loaded = std::make_unique<LoadedApf>();
+    if (const pugi::xml_parse_result result = lf_loadApf(file, *loaded); !result)
         return qel::format("{} could not be loaded: {}", path, result.description());
+    const pugi::xml_document* const document = &loaded->document;
     if (!gf_checkMetaInfo(*document))
         return qel::format("{} but refused to load, copyright problem", path);
 
@@ -290,10 +272,10 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
     gf_updateParkAirport([&](ParkAirportView& view) { view.elevationFt = *altitude; });
     info.name = lf_readStringParameter(*document, "airport_name").value_or("");
 
-    lf_readParkPositions(*document);
+    lf_readParkPositions(loaded->texts);
     qualityFactors = gf_packQualityFactors(lf_readIntParameter(*document, "Qf_real").value_or(-1),
                                            lf_readIntParameter(*document, "Qf_soft").value_or(-1));
-    document.reset();
+    loaded.reset();
 
     // Computed once here: saving the learned updates writes exactly this path.
     info.learnedPath = lf_learnedApfPath(path, info.publisher);

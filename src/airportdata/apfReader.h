@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 
 #include "airportdata/apfData.h"
+#include "airportdata/apfTexts.h"
 
 class Parameter;
 
@@ -30,6 +31,9 @@ std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& quality
 void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>& stands);
 // The same into g_stands, each stand appended under g_standsMutex.
 void lf_readParkPositions(const pugi::xml_document& document);
+// Both from the park positions' texts.
+void lf_readParkPositions(const ParkPositionTexts& texts, std::vector<Stand>& stands);
+void lf_readParkPositions(const ParkPositionTexts& texts);
 
 // The attributes of a "parkpos", each the first of its name, found in one pass over them (a missing
 // one is a null attribute).
@@ -42,8 +46,9 @@ ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos);
 // One "opt" with the given ordinal; empty when skipTow is set and its callsign begins "TOW ".
 std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned);
 // The same into an option of the caller's (every field is written, so one can be reused); false,
-// the option half written, for a skipped tow.
+// the option untouched, for a skipped tow.
 bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned);
+bool lf_buildOption(const OptTexts& texts, StandOption& option, int32_t ordinal, bool skipTow, bool learned);
 
 // The name equals the literal; stops at the first difference, so no length is measured and
 // nothing is read past the name's end.
@@ -67,6 +72,8 @@ void lf_forEachOpt(const pugi::xml_node& parkPos, Visit&& visit)
 std::size_t lf_countOpts(const pugi::xml_node& parkPos);
 // Every "opt" of a "parkpos", numbered from 1.
 std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned);
+std::vector<StandOption> lf_readOpts(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, bool skipTow,
+                                     bool learned);
 
 // The "value" of the parameter named key; absent when there is none.
 std::optional<bool> lf_readBoolParameter(const pugi::xml_document& document, const std::string& key);
@@ -76,6 +83,7 @@ std::optional<std::string> lf_readStringParameter(const pugi::xml_document& docu
 // The learned-file merge (never throws; problems are logged and the archived stands stay).
 void lf_readLearned(const std::filesystem::path& learnedPath, ApfInfo& info, std::atomic<bool>& handmade);
 bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand);
+bool lf_applyLearnedStand(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, Stand& stand);
 bool lf_sameStandOption(const StandOption& existing, const StandOption& learned);
 void lf_setMaxFit(int32_t value);
 void lf_addManualStand(const std::string& id, std::vector<StandOption> options, const StandPosition& position,

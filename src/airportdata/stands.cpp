@@ -133,41 +133,79 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
 {
     for (Stand& a : stands)
         a.neighbours.clear();
-    // The cosines of the latitudes, as the distance computes them, for the bound below.
-    std::vector<double> cosLatitudes;
-    cosLatitudes.reserve(stands.size());
-    for (const Stand& a : stands)
-        cosLatitudes.push_back(std::cos(a.latitude * g_degToRad));
-    // The test is symmetric, so each pair is measured once and entered on both sides; every list still
-    // grows in the stands' order (earlier stands are entered while they are walked, later ones after).
-    for (std::size_t i = 0; i < stands.size(); ++i) {
-        Stand& a = stands[i];
-        for (std::size_t j = i + 1; j < stands.size(); ++j) {
-            Stand& b = stands[j];
-            if (a.number == b.number)
-                continue;
-            // One degree of latitude is 60 nm on this sphere and no great circle between the two is
-            // shorter, so most pairs are ruled out without the haversine (with a margin for rounding).
-            const double radii = a.radius + b.radius;
-            if (radii < 1.1 * 60.0 * std::abs(a.latitude - b.latitude) * (1.0 - 1e-9))
-                continue;
-            // Likewise across: the haversine's h is at least cos(latA) cos(latB) sin²(dLon / 2), with
-            // sin x >= x (1 - x² / 6) for x >= 0, and asin y >= y. Only for pairs less than a quarter of
-            // the way round apart, where the bound is close.
-            const double longitudeApart = std::abs(a.longitude - b.longitude);
-            if (longitudeApart <= 90.0) {
-                const double x = longitudeApart * g_degToRad / 2.0;
-                const double sinAtLeast = x * (1.0 - x * x / 6.0);
-                const double closest = g_earthDiameterNm * sinAtLeast * std::sqrt(cosLatitudes[i] * cosLatitudes[j]);
-                if (radii < 1.1 * closest * (1.0 - 1e-9))
-                    continue;
-            }
-            const double distance = gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
-            if (radii > 1.1 * distance) {
-                a.neighbours.push_back(b.number);
-                b.neighbours.push_back(a.number);
+    // What the test reads of each stand, side by side. The cosines of the latitudes are the
+    // distance's own, for the bound below.
+    struct Place {
+        double latitude, longitude, radius, cosLatitude;
+        int32_t number;
+    };
+    std::vector<Place> places;
+    places.reserve(stands.size());
+    bool allFinite = true;
+    double largestRadius = 0.0;
+    for (const Stand& a : stands) {
+        places.push_back({a.latitude, a.longitude, a.radius, std::cos(a.latitude * g_degToRad), a.number});
+        allFinite = allFinite && std::isfinite(a.latitude) && std::isfinite(a.longitude) && std::isfinite(a.radius);
+        largestRadius = std::max(largestRadius, a.radius);
+    }
+    const auto areNeighbours = [&places](std::size_t i, std::size_t j) {
+        const Place& a = places[i];
+        const Place& b = places[j];
+        if (a.number == b.number)
+            return false;
+        // One degree of latitude is 60 nm on this sphere and no great circle between the two is
+        // shorter, so most pairs are ruled out without the haversine (with a margin for rounding).
+        const double radii = a.radius + b.radius;
+        if (radii < 1.1 * 60.0 * std::abs(a.latitude - b.latitude) * (1.0 - 1e-9))
+            return false;
+        // Likewise across: the haversine's h is at least cos(latA) cos(latB) sin²(dLon / 2), with
+        // sin x >= x (1 - x² / 6) for x >= 0, and asin y >= y. Only for pairs less than a quarter of
+        // the way round apart, where the bound is close.
+        const double longitudeApart = std::abs(a.longitude - b.longitude);
+        if (longitudeApart <= 90.0) {
+            const double x = longitudeApart * g_degToRad / 2.0;
+            const double sinAtLeast = x * (1.0 - x * x / 6.0);
+            const double closest = g_earthDiameterNm * sinAtLeast * std::sqrt(a.cosLatitude * b.cosLatitude);
+            if (radii < 1.1 * closest * (1.0 - 1e-9))
+                return false;
+        }
+        return radii > 1.1 * gf_distanceNm({a.latitude, a.longitude}, {b.latitude, b.longitude});
+    };
+
+    // The neighbour pairs (earlier stand first). With every position a number, the stands are walked
+    // in order of latitude and each one's walk ends where the latitude alone rules out the rest, so
+    // a large airport's stands are not all measured against each other.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    if (allFinite) {
+        std::vector<std::size_t> byLatitude(places.size());
+        for (std::size_t i = 0; i < byLatitude.size(); ++i)
+            byLatitude[i] = i;
+        std::sort(byLatitude.begin(), byLatitude.end(),
+                  [&places](std::size_t a, std::size_t b) { return places[a].latitude < places[b].latitude; });
+        for (std::size_t k = 0; k < byLatitude.size(); ++k) {
+            const std::size_t i = byLatitude[k];
+            const double reach = places[i].radius + largestRadius;
+            for (std::size_t m = k + 1; m < byLatitude.size(); ++m) {
+                const std::size_t j = byLatitude[m];
+                // Farther in latitude than any two radii reach: so is every stand after it.
+                if (1.1 * 60.0 * (places[j].latitude - places[i].latitude) * (1.0 - 1e-9) > reach)
+                    break;
+                if (areNeighbours(std::min(i, j), std::max(i, j)))
+                    pairs.emplace_back(std::min(i, j), std::max(i, j));
             }
         }
+        std::sort(pairs.begin(), pairs.end());
+    } else {
+        for (std::size_t i = 0; i < places.size(); ++i)
+            for (std::size_t j = i + 1; j < places.size(); ++j)
+                if (areNeighbours(i, j))
+                    pairs.emplace_back(i, j);
+    }
+    // Entered in the order of the pairs, so every list grows in the stands' order: earlier stands
+    // first (entered while they are walked), later ones after.
+    for (const auto& [i, j] : pairs) {
+        stands[i].neighbours.push_back(places[j].number);
+        stands[j].neighbours.push_back(places[i].number);
     }
     for (Stand& a : stands)
         a.neighbours.shrink_to_fit();

@@ -20,6 +20,10 @@ struct StandSlot {
 };
 
 struct StandOption {
+    // Provided, so that an option made in place (emplace_back) is not zeroed as a whole before its
+    // members are initialised: files of thousands of options make one each.
+    StandOption() noexcept {}
+
     std::string airline;
     std::string type;
     std::string registration;

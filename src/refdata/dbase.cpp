@@ -290,7 +290,7 @@ std::optional<DbRecord> gf_findDbRecord(const std::string& key)
 
 const DbRecord* gf_dbRecordOfReg(const std::string& reg)
 {
-    if (reg.empty()) return nullptr;
+    if (reg.empty() || g_dbRecords.empty()) return nullptr;
     if (const auto found = g_dbRecords.find(reg); found != g_dbRecords.end()) return &found->second;
     // The variants of gf_regcodeVariants after the registration itself, in its order.
     if (reg.size() > 4 && reg.front() != 'N' && !gf_containsChar(reg, '-')) {
