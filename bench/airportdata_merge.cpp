@@ -13,7 +13,23 @@
 #include "core/format.h"
 #include "support/tempDir.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+// The allocator keeps the memory it is given back (fixed mmap and trim thresholds for the whole
+// program), so that neither figure depends on which benchmark ran before: with glibc's thresholds
+// left to adjust themselves, a plain load that runs before any large buffer was freed has its file
+// buffer and tree pages faulted in afresh on every load and measures about four times slower.
+[[maybe_unused]] const bool g_steadyAllocator = [] {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+    return true;
+}();
 
 constexpr int g_standCount = 500;
 constexpr int g_optionsPerStand = 20;
