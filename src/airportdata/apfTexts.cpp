@@ -51,7 +51,7 @@ int32_t lf_dayOf(std::string_view text)
 
 // Attribute slots of one element, filled by name, each by the first attribute of its name only.
 struct OptSlots {
-    OptTexts texts;
+    OptTexts& texts;  // filled in place
     std::string_view day = g_noText;
     unsigned seen = 0;
 
@@ -171,6 +171,8 @@ public:
     ParkPositionScanner(std::string& bytes, ParkPositionTexts& out) : m_size(bytes.size()), m_out(out)
     {
         bytes.append(g_padding, '\0');
+        // About one option a line of a written file; room for them spares copies as the list grows.
+        out.opts.reserve(m_size / 80);
         m_begin = bytes.data();
         m_p = m_begin;
         m_end = m_begin + m_size;
@@ -292,25 +294,27 @@ private:
         return {start, static_cast<std::size_t>(m_p - start)};
     }
 
-    // The first `quote` at or after p, or the first "<" (which no value taken here holds), or with
-    // `read` the first byte pugixml would change if that comes first; m_end when there is none
-    // before the end.
-    char* valueStop(char* p, char quote, bool read)
+    // The end of a value from p: the first `quote` at or after p, unless a "<" (which no value taken
+    // here holds) or, with `read`, a byte pugixml would change comes first; nullptr then, or when the
+    // bytes end before. Windows only move forward, as the scan does.
+    char* valueEnd(char* p, char quote, bool read)
     {
         while (p < m_end) {
-            if (p < m_windowBase || p >= m_windowBase + 64) {
+            if (p >= m_windowBase + 64) {
                 m_windowBase = p;
                 m_masks = ByteMasks::of(p);
             }
-            uint64_t stops = (quote == '"' ? m_masks.doubleQuote : m_masks.singleQuote) | m_masks.lessThan;
-            if (read)
-                stops |= m_masks.changed;
-            stops >>= p - m_windowBase;
-            if (stops != 0)
-                return std::min(p + __builtin_ctzll(stops), m_end);
+            const unsigned shift = static_cast<unsigned>(p - m_windowBase);
+            const uint64_t quotes = (quote == '"' ? m_masks.doubleQuote : m_masks.singleQuote) >> shift;
+            const uint64_t stops = quotes | ((m_masks.lessThan | (read ? m_masks.changed : 0)) >> shift);
+            if (stops != 0) {
+                const unsigned at = static_cast<unsigned>(__builtin_ctzll(stops));
+                char* const end = p + at;
+                return (quotes >> at & 1) != 0 && end < m_end ? end : nullptr;
+            }
             p = m_windowBase + 64;
         }
-        return m_end;
+        return nullptr;
     }
 
     // A top-level element with all it holds.
@@ -321,9 +325,14 @@ private:
         if (!element(Kind::other))
             return false;
         while (!m_open.empty()) {
-            // Text up to the next markup; it is not read, and pugixml takes any.
-            char* const next = static_cast<char*>(std::memchr(m_p, '<', static_cast<std::size_t>(m_end - m_p)));
-            if (!next)
+            // Text up to the next markup; it is not read, and pugixml takes any. Mostly a line end
+            // and an indent, so the first bytes are looked at here.
+            char* next = m_p;
+            while (next < m_p + 16 && *next != '<' && *next != 0)
+                ++next;
+            if (*next != '<')
+                next = static_cast<char*>(std::memchr(next, '<', static_cast<std::size_t>(m_end - next)));
+            if (!next || next >= m_end)
                 return false;
             m_p = next;
             if (m_p[1] == '/') {
@@ -382,11 +391,11 @@ private:
             parkPos.texts.firstOpt = m_out.opts.size();
             m_out.parkPositions.push_back(parkPos.texts);
         } else if (kind == Kind::opt) {
-            OptSlots opt;
+            OptTexts& texts = m_out.opts.emplace_back();
+            OptSlots opt{texts};
             if (!attributes(opt, selfClosing))
                 return false;
-            opt.texts.day = lf_dayOf(opt.day);
-            m_out.opts.push_back(opt.texts);
+            texts.day = lf_dayOf(opt.day);
             ++m_out.parkPositions.back().optCount;
         } else {
             NoSlots none;
@@ -422,14 +431,14 @@ private:
                 return false;
             const char quote = *m_p++;
             std::string_view* const slot = slots.slotFor(attributeName);
-            char* const valueEnd = valueStop(m_p, quote, slot != nullptr);
-            if (valueEnd >= m_end || *valueEnd != quote)
+            char* const end = valueEnd(m_p, quote, slot != nullptr);
+            if (!end)
                 return false;
             if (slot) {
-                *slot = std::string_view(m_p, static_cast<std::size_t>(valueEnd - m_p));
-                *valueEnd = 0;  // ends the text as pugixml's values end
+                *slot = std::string_view(m_p, static_cast<std::size_t>(end - m_p));
+                *end = 0;  // ends the text as pugixml's values end
             }
-            m_p = valueEnd + 1;
+            m_p = end + 1;
         }
         if (*m_p == '/') {
             ++m_p;
