@@ -42,6 +42,15 @@ protected:
         fs::remove(g_parametersPath);
         MAIN_WINDOW_X.current = MAIN_WINDOW_X.defaultValue;
         MAIN_WINDOW_Y.current = MAIN_WINDOW_Y.defaultValue;
+        // Runs started by earlier tests of this program leave the parking controls as static parking
+        // left them; each test here starts from the window as it is made (those enabled, the two
+        // buttons waiting for the start-up).
+        for (ParameterControl* control :
+             std::initializer_list<ParameterControl*>{&parking_percentage, &INITIAL_LOAD_ONLY, &PARK_FAKE, &PARK_SOFT,
+                                                      &CUSTOM_MAX_PARK, &MAX_FIT_FL, &WEEK})
+            control->enable(true);
+        FLUSH_STATIC_BUTTON.enable(false);
+        REREAD_BUTTON.enable(false);
     }
     static Hwnd window() { return MainWindow::mainHwnd.load(); }
     static std::string parametersFile() { return fs::exists(g_parametersPath) ? readFile(g_parametersPath) : ""; }
@@ -206,6 +215,7 @@ TEST_F(MainWindowTest, StatusTextFromAnotherThreadIsPaintedOnTheNextPump)
 TEST_F(MainWindowTest, EnterInAnEditFieldIsTakenByTheWindow)
 {
     LATERAL_RANGE.enable(true);
+    setWindowText(LATERAL_RANGE.hwnd, "");  // an earlier run may have shown its range there
     offscreen::type(LATERAL_RANGE.hwnd, "12\r");
     ASSERT_TRUE(pumpMessages());
     EXPECT_EQ(getWindowText(LATERAL_RANGE.hwnd), "12");
