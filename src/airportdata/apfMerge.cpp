@@ -234,15 +234,6 @@ bool lf_applyLearnedStand(const ParkPositionTexts& texts, const ParkPosTexts& pa
     return true;
 }
 
-bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand)
-{
-    ParkPositionTexts texts;
-    ParkPosTexts& texts0 = texts.parkPositions.emplace_back(lf_parkPosTexts(parkPos));
-    texts0.id = id;
-    lf_collectOptTexts(parkPos, texts0, texts);
-    return lf_applyLearnedStand(texts, texts0, stand);
-}
-
 void lf_setMaxFit(int32_t value)
 {
     MAX_FIT.current = MAX_FIT.clamp(value);

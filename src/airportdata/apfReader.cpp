@@ -85,13 +85,6 @@ std::optional<std::string> lf_readStringParameter(const pugi::xml_document& docu
 
 namespace {
 
-// Takes the attribute when none of its name came before: a lookup by name answers the first.
-void lf_takeFirst(pugi::xml_attribute& slot, const pugi::xml_attribute& attribute)
-{
-    if (!slot)
-        slot = attribute;
-}
-
 // "cs" split at ":" as gf_splitAtColon splits it, written straight into the option.
 void lf_splitCallsigns(std::string_view cs, std::string& prefix, std::string& suffix)
 {
@@ -111,26 +104,6 @@ void lf_splitCallsigns(std::string_view cs, std::string& prefix, std::string& su
 
 }  // namespace
 
-ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos)
-{
-    ParkPosAttributes a;
-    for (pugi::xml_attribute attribute = parkPos.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        const char* name = attribute.name();
-        if (lf_nameIs(name, "id")) lf_takeFirst(a.id, attribute);
-        else if (lf_nameIs(name, "latitude")) lf_takeFirst(a.latitude, attribute);
-        else if (lf_nameIs(name, "longitude")) lf_takeFirst(a.longitude, attribute);
-        else if (lf_nameIs(name, "heading")) lf_takeFirst(a.heading, attribute);
-        else if (lf_nameIs(name, "radius")) lf_takeFirst(a.radius, attribute);
-        else if (lf_nameIs(name, "cargo")) lf_takeFirst(a.cargo, attribute);
-        else if (lf_nameIs(name, "ramp")) lf_takeFirst(a.ramp, attribute);
-        else if (lf_nameIs(name, "heli")) lf_takeFirst(a.heli, attribute);
-        else if (lf_nameIs(name, "manual")) lf_takeFirst(a.manual, attribute);
-        else if (lf_nameIs(name, "radius_change")) lf_takeFirst(a.radiusChange, attribute);
-        else if (lf_nameIs(name, "cargo_change")) lf_takeFirst(a.cargoChange, attribute);
-    }
-    return a;
-}
-
 bool lf_buildOption(const OptTexts& texts, StandOption& option, int32_t ordinal, bool skipTow, bool learned)
 {
     // The callsign before the colon begins "TOW " exactly when the whole text does.
@@ -148,26 +121,6 @@ bool lf_buildOption(const OptTexts& texts, StandOption& option, int32_t ordinal,
     option.ordinal = ordinal;
     option.learned = learned;
     return true;
-}
-
-bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned)
-{
-    return lf_buildOption(lf_optTexts(opt), option, ordinal, skipTow, learned);
-}
-
-std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned)
-{
-    StandOption option;
-    if (!lf_readOptInto(opt, option, ordinal, skipTow, learned))
-        return std::nullopt;
-    return option;
-}
-
-std::size_t lf_countOpts(const pugi::xml_node& parkPos)
-{
-    std::size_t count = 0;
-    lf_forEachOpt(parkPos, [&](const pugi::xml_node&) { ++count; });
-    return count;
 }
 
 std::vector<StandOption> lf_readOpts(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, bool skipTow,
@@ -211,13 +164,6 @@ void lf_readParkPositions(const ParkPositionTexts& texts, std::vector<Stand>& st
     }
 }
 
-void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>& stands)
-{
-    ParkPositionTexts texts;
-    lf_collectParkPositions(document, texts);
-    lf_readParkPositions(texts, stands);
-}
-
 void lf_readParkPositions(const ParkPositionTexts& texts)
 {
     // Read into a list of its own first, so the lock is held only for each append.
@@ -235,13 +181,6 @@ void lf_readParkPositions(const ParkPositionTexts& texts)
         std::lock_guard lock(g_standsMutex);
         g_stands.push_back(std::move(stand));
     }
-}
-
-void lf_readParkPositions(const pugi::xml_document& document)
-{
-    ParkPositionTexts texts;
-    lf_collectParkPositions(document, texts);
-    lf_readParkPositions(texts);
 }
 
 std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors)

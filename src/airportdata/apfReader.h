@@ -26,28 +26,14 @@ class Parameter;
 // "altitude") and 94 (a stand id twice), and the filesystem error of an existence test.
 std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors);
 
-// The stands of the document's "parkpositions", appended to `stands` (archived, generated,
-// added and handmade files: "opt" of a tow are skipped). Throws UserErrorException 94.
-void lf_readParkPositions(const pugi::xml_document& document, std::vector<Stand>& stands);
-// The same into g_stands, each stand appended under g_standsMutex.
-void lf_readParkPositions(const pugi::xml_document& document);
-// Both from the park positions' texts.
+// The stands of a file's park positions, appended to `stands` (archived, generated, added and handmade
+// files: "opt" of a tow are skipped). Throws UserErrorException 94.
 void lf_readParkPositions(const ParkPositionTexts& texts, std::vector<Stand>& stands);
+// The same into g_stands, each stand appended under g_standsMutex.
 void lf_readParkPositions(const ParkPositionTexts& texts);
 
-// The attributes of a "parkpos", each the first of its name, found in one pass over them (a missing
-// one is a null attribute).
-struct ParkPosAttributes {
-    pugi::xml_attribute id, latitude, longitude, heading, radius, cargo, ramp, heli, manual, radiusChange,
-        cargoChange;
-};
-ParkPosAttributes lf_parkPosAttributes(const pugi::xml_node& parkPos);
-
-// One "opt" with the given ordinal; empty when skipTow is set and its callsign begins "TOW ".
-std::optional<StandOption> lf_readOpt(const pugi::xml_node& opt, int32_t ordinal, bool skipTow, bool learned);
-// The same into an option of the caller's (every field is written, so one can be reused); false,
-// the option untouched, for a skipped tow.
-bool lf_readOptInto(const pugi::xml_node& opt, StandOption& option, int32_t ordinal, bool skipTow, bool learned);
+// One option from its texts, with the given ordinal; false, the option untouched, when skipTow is set
+// and its callsign begins "TOW ". Every field is written, so an option can be reused.
 bool lf_buildOption(const OptTexts& texts, StandOption& option, int32_t ordinal, bool skipTow, bool learned);
 
 // The name equals the literal; stops at the first difference, so no length is measured and
@@ -69,7 +55,6 @@ void lf_forEachOpt(const pugi::xml_node& parkPos, Visit&& visit)
         if (lf_nameIs(child.name(), "opt"))
             visit(child);
 }
-std::size_t lf_countOpts(const pugi::xml_node& parkPos);
 // Every "opt" of a "parkpos", numbered from 1.
 std::vector<StandOption> lf_readOpts(const pugi::xml_node& parkPos, bool skipTow, bool learned);
 std::vector<StandOption> lf_readOpts(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, bool skipTow,
@@ -82,7 +67,6 @@ std::optional<std::string> lf_readStringParameter(const pugi::xml_document& docu
 
 // The learned-file merge (never throws; problems are logged and the archived stands stay).
 void lf_readLearned(const std::filesystem::path& learnedPath, ApfInfo& info, std::atomic<bool>& handmade);
-bool lf_applyLearnedStand(const std::string& id, const pugi::xml_node& parkPos, Stand& stand);
 bool lf_applyLearnedStand(const ParkPositionTexts& texts, const ParkPosTexts& parkPos, Stand& stand);
 bool lf_sameStandOption(const StandOption& existing, const StandOption& learned);
 void lf_setMaxFit(int32_t value);

@@ -11,15 +11,6 @@
 
 namespace {
 
-// An attribute's text into a slot that takes the first of its name only.
-void lf_takeFirst(std::string_view& slot, bool& seen, std::string_view text)
-{
-    if (!seen) {
-        slot = text;
-        seen = true;
-    }
-}
-
 // The name equals the literal (the name is not zero-terminated here).
 template <std::size_t N>
 bool lf_is(std::string_view name, const char (&literal)[N])
@@ -49,7 +40,8 @@ int32_t lf_dayOf(std::string_view text)
     return day.as_int();
 }
 
-// Attribute slots of one element, filled by name, each by the first attribute of its name only.
+// Attribute slots of one element, filled by name, each by the first attribute of its name only (as a
+// lookup by name answers); both the scan and the walk of pugixml's document fill them.
 struct OptSlots {
     OptTexts& texts;  // filled in place
     std::string_view day = g_noText;
@@ -82,7 +74,7 @@ struct OptSlots {
 };
 
 struct ParkPosSlots {
-    ParkPosTexts texts;
+    ParkPosTexts& texts;  // filled in place
     unsigned seen = 0;
 
     std::string_view* slotFor(std::string_view name)
@@ -107,6 +99,15 @@ struct ParkPosSlots {
 struct NoSlots {
     std::string_view* slotFor(std::string_view) { return nullptr; }
 };
+
+// The element's attributes from pugixml's document into the slots.
+template <class Slots>
+void lf_fillSlots(const pugi::xml_node& element, Slots& slots)
+{
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+        if (std::string_view* const slot = slots.slotFor(attribute.name()))
+            *slot = attribute.value();
+}
 
 bool lf_isSpace(char c)
 {
@@ -385,11 +386,11 @@ private:
 
         bool selfClosing = false;
         if (kind == Kind::parkPos) {
-            ParkPosSlots parkPos;
+            ParkPosTexts& texts = m_out.parkPositions.emplace_back();
+            ParkPosSlots parkPos{texts};
             if (!attributes(parkPos, selfClosing))
                 return false;
-            parkPos.texts.firstOpt = m_out.opts.size();
-            m_out.parkPositions.push_back(parkPos.texts);
+            texts.firstOpt = m_out.opts.size();
         } else if (kind == Kind::opt) {
             OptTexts& texts = m_out.opts.emplace_back();
             OptSlots opt{texts};
@@ -467,46 +468,18 @@ private:
 
 ParkPosTexts lf_parkPosTexts(const pugi::xml_node& parkPos)
 {
-    const ParkPosAttributes a = lf_parkPosAttributes(parkPos);
     ParkPosTexts texts;
-    texts.id = a.id.value();
-    texts.latitude = a.latitude.value();
-    texts.longitude = a.longitude.value();
-    texts.heading = a.heading.value();
-    texts.radius = a.radius.value();
-    texts.cargo = a.cargo.value();
-    texts.ramp = a.ramp.value();
-    texts.heli = a.heli.value();
-    texts.manual = a.manual.value();
-    texts.radiusChange = a.radiusChange.value();
-    texts.cargoChange = a.cargoChange.value();
+    ParkPosSlots slots{texts};
+    lf_fillSlots(parkPos, slots);
     return texts;
 }
 
 OptTexts lf_optTexts(const pugi::xml_node& opt)
 {
     OptTexts texts;
-    bool seen[7]{};
-    pugi::xml_attribute day;
-    for (pugi::xml_attribute attribute = opt.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-        const char* name = attribute.name();
-        switch (name[0]) {
-        case 'c': if (lf_nameIs(name, "cs")) lf_takeFirst(texts.cs, seen[0], attribute.value()); break;
-        case 'r': if (lf_nameIs(name, "reg")) lf_takeFirst(texts.reg, seen[1], attribute.value()); break;
-        case 'a': if (lf_nameIs(name, "airl")) lf_takeFirst(texts.airl, seen[2], attribute.value()); break;
-        case 't': if (lf_nameIs(name, "type")) lf_takeFirst(texts.type, seen[3], attribute.value()); break;
-        case 's': if (lf_nameIs(name, "soft")) lf_takeFirst(texts.soft, seen[4], attribute.value()); break;
-        case 'd':
-            if (lf_nameIs(name, "day") && !seen[5]) {
-                seen[5] = true;
-                day = attribute;
-            }
-            break;
-        case 'h': if (lf_nameIs(name, "hh")) lf_takeFirst(texts.hh, seen[6], attribute.value()); break;
-        default: break;
-        }
-    }
-    texts.day = lf_dayOf(day.value());
+    OptSlots slots{texts};
+    lf_fillSlots(opt, slots);
+    texts.day = lf_dayOf(slots.day);
     return texts;
 }
 
