@@ -40,3 +40,15 @@ AircraftInfo::AircraftInfo(const FlightIdent& ident) : FlightIdent(ident) {
     rotationPitch = gf_plusMinusPercent(g_catRotationPitch.at(c), 2.5) * g_degToRad;
     climbPitch = gf_plusMinusPercent(g_catClimbPitch.at(c), 5.0) * g_degToRad;
 }
+
+LiveryAircraft AircraftInfo::liveryRequest(std::string_view text, std::string_view shortText) const {
+    LiveryAircraft request;
+    request.airline = airline;
+    request.type = type;
+    request.registration = registration;
+    request.category = category;
+    request.cargo = cargo;
+    request.text = text;
+    request.shortText = shortText;
+    return request;
+}

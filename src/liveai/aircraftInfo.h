@@ -8,6 +8,7 @@
 
 #include "core/flightRecord.h"
 #include "liveries/liveryTables.h"  // gf_categoryName
+#include "liveries/matching.h"
 
 // Aircraft categories; the number indexes every per-category table.
 inline constexpr int32_t g_catLight = 0;
@@ -52,4 +53,8 @@ struct AircraftInfo : FlightIdent {
     AircraftInfo() = default;
     // Wingspan, timing and attitude of the type; the pitches spread by +-2.5 % and +-5 %.
     explicit AircraftInfo(const FlightIdent& ident);
+
+    // What the livery matcher reads of the aircraft, with its log texts (read only with LOG on); the
+    // views point into this aircraft and the texts.
+    LiveryAircraft liveryRequest(std::string_view text, std::string_view shortText) const;
 };

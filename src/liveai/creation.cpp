@@ -420,14 +420,7 @@ bool lf_matchLiveLivery(LiveAircraft& live) {
     if (!live.liveryTitle.empty()) return true;
     const std::string text = LOG.current ? live.text() : std::string();
     const std::string shortText = LOG.current ? live.shortText() : std::string();
-    LiveryAircraft request;
-    request.airline = live.airline;
-    request.type = live.type;
-    request.registration = live.registration;
-    request.category = live.category;
-    request.cargo = live.cargo;
-    request.text = text;
-    request.shortText = shortText;
+    LiveryAircraft request = live.liveryRequest(text, shortText);
     gf_matchLivery(request);
     if (request.liveryTitle.empty()) return false;
     live.liveryTitle = request.liveryTitle;

@@ -99,14 +99,7 @@ void gf_createNextStaticParked() {
     parked.liveHexid = static_cast<uint32_t>(entry.liveHexid);
     parked.standsInForLive = entry.standsInForLive;
     const std::string text = LOG.current ? parked.shortText() : std::string();
-    LiveryAircraft request;
-    request.airline = parked.airline;
-    request.type = parked.type;
-    request.registration = parked.registration;
-    request.category = parked.category;
-    request.cargo = parked.cargo;
-    request.text = text;
-    request.shortText = text;
+    LiveryAircraft request = parked.liveryRequest(text, text);
     if (!gf_matchParkedLivery(request, stand->id, stand->cargo) || request.liveryTitle.empty()) return;
     parked.liveryTitle = request.liveryTitle;
     parked.reverseOnTouchdown = request.reverseOnTouchdown;
