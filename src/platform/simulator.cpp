@@ -261,6 +261,15 @@ struct Simulator::Impl {
                         [&](std::vector<std::byte>& b) { lf_body<RecvEvent>(b)->data = data; });
     }
 
+    // Traced, taken out of the table and announced as removed.
+    void removeObject(ObjectId id) {
+        SimObject& o = *objects.get(id);
+        const ObjectType type = o.type;
+        addTrace("removed", id, o.atcId);
+        objects.erase(id);  // o is gone from here on
+        sendAddRemove("ObjectRemoved", id, type);
+    }
+
     void sendAddRemove(std::string_view name, ObjectId id, ObjectType type) {
         sendSystemEvent(name, RECV_EVENT_OBJECT_ADDREMOVE, sizeof(RecvEventObjectAddRemove),
                         [&](std::vector<std::byte>& b) {
@@ -637,10 +646,7 @@ bool Simulator::removeAiObject(ObjectId id) {
     std::lock_guard lock(m->mutex);
     auto object = m->objects.find(id);
     if (object == m->objects.end() || object->second.isUser) return false;
-    const ObjectType type = object->second.type;
-    m->addTrace("removed", id, object->second.atcId);
-    m->objects.erase(id);
-    m->sendAddRemove("ObjectRemoved", id, type);
+    m->removeObject(id);
     return true;
 }
 
@@ -1078,11 +1084,8 @@ Result Simulator::clientReleaseControl(Connection& c, ObjectId objectId, uint32_
 }
 
 Result Simulator::clientRemoveObject(Connection& c, ObjectId objectId, uint32_t packetId) {
-    return m->onAiObject(c, objectId, packetId, [&](ClientState&, SimObject& o) {
-        const ObjectType type = o.type;
-        m->addTrace("removed", objectId, o.atcId);
-        m->objects.erase(objectId);  // o is gone from here on
-        m->sendAddRemove("ObjectRemoved", objectId, type);
+    return m->onAiObject(c, objectId, packetId, [&](ClientState&, SimObject&) {
+        m->removeObject(objectId);
         return OK;
     });
 }

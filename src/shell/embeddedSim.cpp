@@ -10,11 +10,12 @@
 
 #include "core/folders.h"
 #include "core/format.h"
+#include "core/geodesy.h"
 #include "core/log.h"
+#include "core/parametersXml.h"
+#include "core/xml.h"
 
 namespace {
-
-constexpr double g_degreesToRadians = M_PI / 180.0;
 
 std::shared_ptr<simc::Simulator> g_programSimulator;
 
@@ -29,10 +30,9 @@ bool lf_storedMsfs2020()
 {
     pugi::xml_document document;
     if (g_parametersPath.empty() || !document.load_file(g_parametersPath.c_str())) return true;
-    const pugi::xml_node node = document.select_node("/parameters/parameter[@name='MSFS_2020']").node();
+    const pugi::xml_node node = gf_findParameter(document, "MSFS_2020");
     if (!node) return true;
-    const char c = node.attribute("value").as_string()[0];
-    return c == '1' || c == 'T' || c == 't' || c == 'Y' || c == 'y';
+    return gf_attributeAsBool(node, "value");
 }
 
 double lf_number(const nlohmann::json& object, const char* key, double fallback, bool required)
@@ -137,7 +137,7 @@ std::shared_ptr<simc::Simulator> gf_startProgramSimulator()
     simc::SimulatorConfig config;
     config.kind = scenario.kind;
     auto simulator = simc::startEmbeddedSimulator(config, scenario.titles, scenario.latitude, scenario.longitude,
-                                                  scenario.headingDegrees * g_degreesToRadians);
+                                                  scenario.headingDegrees * g_degToRad);
     simulator->setUserAircraft(scenario.userTitle, scenario.userModel);
     if (!scenario.path.empty()) simulator->flyUserAlong(scenario.path, scenario.knots);
     g_programSimulator = simulator;

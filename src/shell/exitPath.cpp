@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unordered_map>
 
 #include "airportdata/parkAirport.h"
 #include "core/format.h"
@@ -96,19 +95,6 @@ void lf_leaveParkAirport()
     if (gf_parkAirportView().isSet()) gf_leaveParkAirport();
 }
 
-const std::unordered_map<int32_t, std::string_view>& lf_reasonNames()
-{
-    // Built the first time an exit runs.
-    static const std::unordered_map<int32_t, std::string_view> names = [] {
-        std::unordered_map<int32_t, std::string_view> table;
-        for (ExitReason reason : {ExitReason::NOT_YET_SET, ExitReason::SIM_WAS_CLOSED, ExitReason::RESTART,
-                                  ExitReason::RESTART_IPP, ExitReason::USER_CLOSED_SIM, ExitReason::SYSTEM_ERROR})
-            table.emplace(static_cast<int32_t>(reason), gf_exitReasonName(reason));
-        return table;
-    }();
-    return names;
-}
-
 // The exit's side of the hand-over: tells the loop that the aircraft may go and waits for it.
 void lf_handOverRemoval()
 {
@@ -190,24 +176,16 @@ void gf_resetExitPathHooks()
 void handleException(std::string_view function)
 {
     if (!std::current_exception()) return;
-    const auto systemFailure = [&](const std::exception& error) {
-        gf_showError(qel::format("{}: {}", function, error.what()));
-        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
-    };
     try {
         throw;
     } catch (const qel::UserErrorException& error) {
         gf_showError(error.what());
     } catch (const fmt::format_error& error) {
         gf_showError(qel::format("format error: {}", error.what()));
-    } catch (const std::bad_alloc& error) {
-        systemFailure(error);
-    } catch (const std::out_of_range& error) {
-        systemFailure(error);
-    } catch (const std::runtime_error& error) {
-        systemFailure(error);
     } catch (const std::exception& error) {
-        systemFailure(error);
+        // Out of memory, out of range, runtime errors and the rest: the program cannot go on.
+        gf_showError(qel::format("{}: {}", function, error.what()));
+        gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
     } catch (...) {
         gf_showError("Unknown exception");
     }
@@ -232,10 +210,10 @@ void FinalExit(int countdownSeconds)
     bool posted = false;
     try {
         const ExitReason reason = g_exitReason.load();
-        const auto name = lf_reasonNames().find(static_cast<int32_t>(reason));
-        if (name == lf_reasonNames().end())
+        const std::string_view name = gf_exitReasonName(reason);
+        if (name.empty())
             throw std::out_of_range(qel::format("no exit reason {}", static_cast<int32_t>(reason)));
-        gf_logFlushed(qel::format("Exiting: {}", name->second));
+        gf_logFlushed(qel::format("Exiting: {}", name));
         if (reason == ExitReason::RESTART) gf_setStatus("Prepare for a restart ...", true);
         gf_stopReaders();
         lf_sleep(500ms);

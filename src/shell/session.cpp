@@ -83,8 +83,6 @@ void lf_startSteps()
         if (const std::optional<Airport> airport = gf_findAirport(destination)) {
             lf_setDestination(airport->code, airport->lat, airport->lon);
         }
-    } else {
-        REREAD_BUTTON.enable(true);
     }
     gf_startSimClient();
     if (!lf_waitForFlight()) return;

@@ -129,10 +129,10 @@ void lf_secondControlGroup()
     COLLISION_USER_GND.enable(true);
 }
 
-// A check box setting switched off after its scan ran: saved, unchecked, the panel repainted.
-void lf_switchOff(CheckBoxParameter& setting)
+// A check box setting switched on or off (a scan asked for, or done): saved, shown, the panel repainted.
+void lf_switchSetting(CheckBoxParameter& setting, bool on)
 {
-    setting.current = false;
+    setting.current = on;
     setting.save();
     setting.showCheck();
     gf_invalidatePanel(g_optionPanel);
@@ -152,17 +152,13 @@ void lf_startUpWork()
     try {
         gf_logFlushed("Start-up thread started");
         if (!fs::is_directory(g_docsFolder))
-            throw qel::UserErrorException(userErrors::wrongFolder.code,
-                                          lf_mustRunFromFolderText(userErrors::wrongFolder.message));
+            throw gf_userError(userErrors::wrongFolder, g_productName, g_productName);
         lf_setUp();
         if (!fs::exists(g_regcodesFolder)) fs::create_directory(g_regcodesFolder);
         gf_resetWorkerThrottle();
         if (!fs::exists(g_liveriesScannedPath) && !SCAN_LIVERIES.current.load()) {
             gf_setStatus(qel::format("File {} is gone, rescan liveries", g_liveriesScannedPath.string()), true);
-            SCAN_LIVERIES.current = true;
-            SCAN_LIVERIES.save();
-            SCAN_LIVERIES.showCheck();
-            gf_invalidatePanel(g_optionPanel);
+            lf_switchSetting(SCAN_LIVERIES, true);
         }
         lf_scanLiveriesStep(SCAN_LIVERIES.current.load());
         if (gf_runGoesOn()) {
@@ -184,11 +180,6 @@ void lf_startUpWork()
 }
 
 } // namespace
-
-std::string lf_mustRunFromFolderText(std::string_view format)
-{
-    return qel::format(qel::runtime(format), g_productName, g_productName);
-}
 
 fs::path gf_realTrafficJarPath()
 {
@@ -306,7 +297,7 @@ void lf_scanLiveriesStep(bool scan)
     }
     // A scan stopped by an exit or a close leaves SCAN_LIVERIES on: the next start scans again.
     const bool done = gf_scanLiveries(scan, automatic, prioritize, std::move(folders));
-    if (scan && done) lf_switchOff(SCAN_LIVERIES);
+    if (scan && done) lf_switchSetting(SCAN_LIVERIES, false);
     gf_log("-------------------------- liveries scan ends   --------------------------------\n");
 }
 
@@ -320,7 +311,7 @@ void lf_scanAirportsStep()
     std::vector<std::string> folders;
     folders.reserve(10);
     if (!gf_scanAirports(folders)) gf_setStatus("Warning: Scan has not found any add-on airports", true);
-    lf_switchOff(SCAN_AIRPORTS);
+    lf_switchSetting(SCAN_AIRPORTS, false);
     g_airportNames.clear();
     gf_log("-------------------------- airports scan ends    ----------------------------\n");
 }

@@ -37,7 +37,5 @@ void lf_clearArchiveThirdparty();
 void lf_scanLiveriesStep(bool scan);
 // The add-on airport scan.
 void lf_scanAirportsStep();
-// "{} must be run from the {} folder!" filled with the product name twice.
-std::string lf_mustRunFromFolderText(std::string_view format);
 // The RealTraffic installation this PC would have: <roaming>/InsideSystems/RealTraffic.jar.
 std::filesystem::path gf_realTrafficJarPath();
