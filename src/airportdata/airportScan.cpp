@@ -124,8 +124,7 @@ bool lf_passesFileFilter(const fs::directory_entry& entry)
 
 void lf_appendSimulatorFolders(std::vector<std::string>& folders)
 {
-    const std::string install = MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
-    if (install.empty()) return;
+    if (gf_simInstallSetting().empty()) return;
     if (MSFS_2020.current) folders.push_back(gf_simInstallPath(g_officialFolderName).string());
     folders.push_back(gf_simInstallPath(g_communityFolderName).string());
 }

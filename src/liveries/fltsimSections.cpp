@@ -24,7 +24,6 @@ constexpr size_t g_maxRegcodeLength = 12;
 // Written before the walk, read by the tasks, emptied after the walk.
 std::unordered_set<std::string> g_dontUseTitleIndex;
 
-bool lf_contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 bool lf_isTitleLine(std::string_view line) { return !lf_keyLineValue(line, "title").empty(); }
 
 // Empty and "//" lines at the end of a section are no part of it; a line of blanks is.
@@ -36,7 +35,7 @@ void lf_dropTrailingLines(std::vector<std::string>& section)
 // Flight-simulator aircraft of two makers and, on request, the stub liveries: never AI liveries.
 bool lf_skippedTitle(const std::string& title)
 {
-    return lf_contains(title, "FenixA320") || lf_contains(title, "PMDG 737") ||
+    return gf_contains(title, "FenixA320") || gf_contains(title, "PMDG 737") ||
            (SUPPRESS_STUB.current && title.ends_with("-STUB"));
 }
 
@@ -213,7 +212,7 @@ std::string lf_ivaoTitleAirline(std::string_view title, std::string_view model, 
     return std::string(title.substr(i, 3));
 }
 
-bool lf_isIvaoPath(const std::string& path) { return lf_contains(path, "ivao_x-csl") || lf_contains(path, "IVAO_MTL"); }
+bool lf_isIvaoPath(const std::string& path) { return gf_contains(path, "ivao_x-csl") || gf_contains(path, "IVAO_MTL"); }
 
 std::list<LiveryData> lf_searchLiveriesinFile(int32_t priority, const std::filesystem::path& file)
 {
@@ -269,7 +268,7 @@ std::list<LiveryData> lf_procesFltSimSection(int32_t priority, std::vector<std::
                 if (lf_isGenericLiveryCode(airline)) airline = "ZZZ";
                 continue;
             }
-            if (!airline.empty() && lf_contains(line, "icao_airline")) {
+            if (!airline.empty() && gf_contains(line, "icao_airline")) {
                 lf_reportIncompleteSection(qel::format("{} {} has more than one ", folder, header) + "icao_airline" +
                                            " key");
                 return {};
@@ -323,7 +322,7 @@ void lf_addAirlineLivery(SectionContext& context, std::string code)
         if (given.airline == code) return;
     }
     if (code == "ZZZ") context.atcId.clear();
-    const bool cargo = lf_contains(context.parkingTypes, "CARGO") && !lf_contains(context.parkingTypes, "GATE");
+    const bool cargo = gf_contains(context.parkingTypes, "CARGO") && !gf_contains(context.parkingTypes, "GATE");
     LiveryData record(context.priority, code, context.model, cargo, context.title, context.atcId, context.checkUnique);
     if (record.airline.empty()) {
         lf_reportIncompleteSection(
@@ -357,7 +356,7 @@ LiveryData lf_procesIvaoFltSimSection(int32_t priority, std::vector<std::string>
 {
     bool winglet = false;
     for (const char* name : {"IVAO_B738WLfa", "IVAO_B739WLfa", "IVAO_A320wCFM", "IVAO_A320wIAE", "IVAO_A319fIAEw"}) {
-        winglet = winglet || lf_contains(folder, name);
+        winglet = winglet || gf_contains(folder, name);
     }
     lf_dropTrailingLines(section);
     if (section.empty()) return {};

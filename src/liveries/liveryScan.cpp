@@ -28,6 +28,7 @@
 #include "liveries/regcodes.h"
 #include "liveries/scanReports.h"
 #include "refdata/dbase.h"
+#include "core/textFileStrings.h"
 #include "refdata/packageFolders.h"
 
 std::function<void(const std::filesystem::path& file)> g_beforeLiveryTask;
@@ -138,8 +139,6 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-bool lf_contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
 bool lf_isNotFound(const std::error_code& error)
 {
     return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
@@ -197,10 +196,6 @@ void lf_abandonScan()
     gf_log("Liveries scan stopped: the program exits");
 }
 
-std::string lf_simInstallPath()
-{
-    return MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
-}
 
 bool lf_scanOrRead(bool doScan, bool automatic, bool prioritize, std::vector<std::string> folders);
 
@@ -296,8 +291,8 @@ void lf_findAutomaticFolders(const fs::path& community, std::vector<std::string>
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
         const std::string text = entry.string();
-        const bool aig = lf_contains(text, "aig-aitraffic-oci") && !lf_contains(text, "_CVT_");
-        if (aig || lf_contains(text, "fsltl-traffic-base") || lf_contains(text, "justflight-aircraft-traffic-fleet")) {
+        const bool aig = gf_contains(text, "aig-aitraffic-oci") && !gf_contains(text, "_CVT_");
+        if (aig || gf_contains(text, "fsltl-traffic-base") || gf_contains(text, "justflight-aircraft-traffic-fleet")) {
             gf_log(qel::format("Automatic scan found: \"{}\"", text));
             found.push_back(text);
         }
@@ -321,10 +316,7 @@ void lf_prepareDontUseTitles()
 void lf_updateFromDbase(LiveryData& record)
 {
     if (record.atcId.empty()) return;
-    std::optional<DbRecord> found;
-    for (const std::string& key : gf_regcodeVariants(record.atcId)) {
-        if (gf_findDbRecord(found, key)) break;
-    }
+    const DbRecord* const found = gf_dbRecordOfReg(record.atcId);
     if (!found) return;
     if (record.cargo != found->cargo) {
         g_reportDbaseUpdates.push_back(
@@ -378,8 +370,8 @@ bool lf_scanOrRead(bool doScan, bool automatic, bool prioritize, std::vector<std
     lf_removePreviousReports();
     lf_prepareDontUseTitles();
 
-    if (automatic && !lf_simInstallPath().empty()) {
-        const fs::path community = gf_simInstallPath("Community");
+    if (automatic && !gf_simInstallSetting().empty()) {
+        const fs::path community = gf_simInstallPath(g_communityFolderName);
         std::vector<std::string> found;
         lf_findAutomaticFolders(community, found);
         if (found.empty()) {

@@ -76,10 +76,14 @@ std::filesystem::path gf_findPackagesPath()
     return {};
 }
 
+std::string gf_simInstallSetting()
+{
+    return MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
+}
+
 std::filesystem::path gf_simInstallPath(const std::filesystem::path& sub)
 {
-    const std::string install = MSFS_2020.current ? MSFS_INSTALL_PATH.get() : MSFS_2024_INSTALL_PATH.get();
-    return fs::path(install) / sub;
+    return fs::path(gf_simInstallSetting()) / sub;
 }
 
 std::filesystem::path gf_findUserCfgOpt()

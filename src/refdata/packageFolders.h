@@ -28,6 +28,9 @@ std::filesystem::path gf_findPackagesPath();
 
 // The install path setting of the selected simulator (MSFS_INSTALL_PATH or
 // MSFS_2024_INSTALL_PATH) joined with `sub`.
+// The simulator's install folder as the settings give it (MSFS_INSTALL_PATH or MSFS_2024_INSTALL_PATH by
+// MSFS_2020); empty when not set.
+std::string gf_simInstallSetting();
 std::filesystem::path gf_simInstallPath(const std::filesystem::path& sub);
 
 // The first of the four places of UserCfg.opt that exists; each missing one is logged as

@@ -68,9 +68,7 @@ void lf_close(Bytes& out, size_t start, std::optional<int32_t> size = std::nullo
     out.padTo4();
     const uint32_t actual = static_cast<uint32_t>(out.size() - start);
     const uint32_t value = size ? static_cast<uint32_t>(*size) : actual;
-    // The size field sits at +2: bytes 2..5 of the record.
-    std::string& text = out.text();
-    for (int i = 0; i < 4; ++i) text[start + 2 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out.put32(start + 2, value);  // the size field sits at +2: bytes 2..5 of the record
 }
 
 void lf_helipad(Bytes& out, const Helipad& h)
