@@ -181,11 +181,8 @@ void LiveAircraft::addStandPath(double latitude, double longitude, double headin
     stop.dueTick = frontDue + n + STAND_STOP_TICKS;
     track.push_back(stop);
     segmentCourse = lf_normalHeading(heading);
-    if (syntheticPoints > 0) {
-        syntheticPoints = 0;
-        earlyLimitTicks = 3000;
-        lateLimitTicks = takeoffStarted ? 5000 : 3000;
-    }
+    if (syntheticPoints > 0)
+        resetExtension();
 }
 
 void LiveAircraft::arriveAtStand() {

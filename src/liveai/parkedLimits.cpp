@@ -17,12 +17,6 @@ bool lf_isLiveParked(const LiveAircraft& live) {
     return live.phase == g_phaseParked && live.simState == g_simReady;
 }
 
-int32_t lf_countLiveParked() {
-    int32_t count = 0;
-    for (const LiveAircraft& live : g_liveAircraft) count += lf_addLiveParkedDuration(live, nullptr, 0) ? 1 : 0;
-    return count;
-}
-
 int32_t lf_toMinutes(int64_t minutes) { return static_cast<int32_t>(std::min<int64_t>(minutes, INT32_MAX)); }
 
 }  // namespace
@@ -73,7 +67,7 @@ void lf_liveParkedBySeconds(std::vector<LiveParkedSeconds>& list) {
 
 void gf_enforceParkedLimit(int32_t extra) {
     const int32_t wanted = MainWindow::maxParkCount.load();
-    const int32_t live = lf_countLiveParked();
+    const int32_t live = gf_showLiveParkedAverage(false);  // counts only
     if (!INITIAL_LOAD_ONLY.current && wanted > 0 && live + extra > wanted) {
         std::vector<LiveParkedSeconds> list;
         lf_liveParkedBySeconds(list);
