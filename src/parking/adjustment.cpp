@@ -22,12 +22,6 @@ namespace {
 constexpr size_t g_stayerCapacity = 256;
 constexpr int32_t g_lastHalfHour = 47;
 
-// Parked before the slot, seen from now over the week (a Monday slot is later than a Sunday one).
-bool lf_parkedEarlier(WeekSlot parkedSlot, WeekSlot other, WeekSlot now)
-{
-    return gf_parkedEarlier(parkedSlot, other, now);
-}
-
 void lf_addRemoval(const OccupantAircraft& aircraft)
 {
     g_staticRemovals.push_back({aircraft.callsign, aircraft.standNumber});
@@ -42,7 +36,8 @@ void lf_addStayer(const OccupantAircraft& aircraft)
 // The earlier parked of the aircraft and the plan entry gives way.
 void lf_settleWithEntry(WeekSlot slot, const OccupantAircraft& aircraft, std::vector<StaticParkedEntry>::iterator entry)
 {
-    if (lf_parkedEarlier(aircraft.parkedSlot, lf_searchedSlot(slot, entry->fitOffset), slot)) {
+    // Parked before the slot, seen from now over the week (a Monday slot is later than a Sunday one).
+    if (gf_parkedEarlier(aircraft.parkedSlot, lf_searchedSlot(slot, entry->fitOffset), slot)) {
         lf_addRemoval(aircraft);
         return;
     }

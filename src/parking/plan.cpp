@@ -108,7 +108,7 @@ void lf_orderCollected(const Stand& stand, std::vector<int32_t>& collected, cons
     if (found != collected.end())
         std::iter_swap(collected.begin(), found);
     else
-        lf_shuffleOrdinals(collected);
+        lf_shuffle(collected);
 }
 
 bool lf_ruledOut(const StandOption& option, const std::vector<OccupantCandidate>& accumulated,
@@ -217,22 +217,6 @@ Stand* lf_standByNumber(int32_t number)
         g_stands[static_cast<size_t>(number) - 1].number == number)
         return &g_stands[static_cast<size_t>(number) - 1];
     return gf_findStandByNumber(g_stands, number);
-}
-
-void lf_shuffleCandidates(std::vector<OccupantCandidate>& list)
-{
-    for (size_t i = list.size(); i > 1; --i) {
-        std::uniform_int_distribution<size_t> draw(0, i - 1);
-        std::swap(list[i - 1], list[draw(g_random)]);
-    }
-}
-
-void lf_shuffleOrdinals(std::vector<int32_t>& list)
-{
-    for (size_t i = list.size(); i > 1; --i) {
-        std::uniform_int_distribution<size_t> draw(0, i - 1);
-        std::swap(list[i - 1], list[draw(g_random)]);
-    }
 }
 
 int32_t lf_wantedStaticCount()
@@ -358,7 +342,7 @@ bool lf_findStandOccupants(WeekSlot slot, bool soft, int32_t wanted, std::vector
 void lf_dropSurplusCandidates(int32_t count, std::vector<OccupantCandidate>& list)
 {
     if (gf_randomIsOn())
-        lf_shuffleCandidates(list);
+        lf_shuffle(list);
     const size_t removed = std::min(list.size(), static_cast<size_t>(std::max(count, 0)));
     list.resize(list.size() - removed);
 }

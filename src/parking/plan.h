@@ -5,11 +5,13 @@
 // is g_staticParkedList (airportdata/standUse.h); live traffic creates its entries from the end, so
 // the entries found nearest to now come last. Everything here runs on the run thread.
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "airportdata/stands.h"
+#include "core/random.h"
 #include "core/weekSlot.h"
 #include "parking/occupancy.h"
 
@@ -68,9 +70,16 @@ void lf_takeLiveCallsigns();
 Stand* lf_standByNumber(int32_t number);
 // The plan by fit offset, ascending or descending; equal offsets keep their order.
 void lf_sortPlan(bool ascending);
-// Uniform shuffle with the run thread's generator (drawn from only while RANDOM is on).
-void lf_shuffleCandidates(std::vector<OccupantCandidate>& list);
-void lf_shuffleOrdinals(std::vector<int32_t>& list);
+// Uniform shuffle with the run thread's generator (drawn from only while RANDOM is on), the same draws
+// on every standard library (std::shuffle's are its own).
+template <class T>
+void lf_shuffle(std::vector<T>& list)
+{
+    for (size_t i = list.size(); i > 1; --i) {
+        std::uniform_int_distribution<size_t> draw(0, i - 1);
+        std::swap(list[i - 1], list[draw(g_random)]);
+    }
+}
 
 // The static parked aircraft in the simulator (simState 2 or 4); with showAverage (and WEEK off) the
 // main window's average parked hours of them are refreshed.
