@@ -12,6 +12,7 @@ inline constexpr double g_degToRad = 0.017453292519943295;
 inline constexpr double g_radToDeg = 57.29577951308232;
 inline constexpr double g_earthDiameterNm = 6875.493541569878;    // 2R, R = 10800 / π
 inline constexpr double g_radiansPerFoot = 4.787404208238998e-8;  // 1 / (R × 6076.11549)
+inline constexpr double g_feetPerNm = 6076.11549;                  // as the radians per foot take it
 inline constexpr double g_metresPerDegreeLat = 111132.95;         // local curve coordinates
 inline constexpr double g_twoPi = 2.0 * std::numbers::pi;
 

@@ -17,13 +17,12 @@ constexpr double s_standMoveNm = 0.0016198704103671706;    // 3 m
 constexpr double s_restartSearchNm = 0.011879049676025918; // 22 m
 constexpr int32_t s_restartSearchTicks = 1500;             // 15 s of due steps
 
-LatLon lf_at(const TrackPoint& point) { return {point.lat, point.lon}; }
 
 bool lf_samePlace(const TrackPoint& a, const TrackPoint& b) { return a.lat == b.lat && a.lon == b.lon; }
 
 // |angle| in degrees between a heading (radians) and the course from one point to another.
 double lf_offCourseDeg(double heading, const TrackPoint& from, const TrackPoint& to) {
-    return std::fabs(gf_angleDiff(heading, gf_initialBearing(lf_at(from), lf_at(to)))) * g_radToDeg;
+    return std::fabs(gf_angleDiff(heading, gf_initialBearing(gf_pointAt(from), gf_pointAt(to)))) * g_radToDeg;
 }
 
 bool lf_reportAtStand(LiveAircraft& live, TrackPoint& point);
@@ -39,7 +38,7 @@ void lf_trimStop(LiveAircraft& live, const TrackPoint& point) {
         for (std::size_t i = track.size() - 2; i >= lowest; --i) {
             if (track[i].stationary) continue;
             if (track.back().dueTick - track[i].dueTick < s_restartSearchTicks ||
-                gf_distanceNm(lf_at(track[i]), lf_at(point)) <= s_restartSearchNm)
+                gf_distanceNm(gf_pointAt(track[i]), gf_pointAt(point)) <= s_restartSearchNm)
                 track.erase(track.begin() + static_cast<std::ptrdiff_t>(i) + 1, track.end());
             return;
         }
@@ -56,7 +55,7 @@ void lf_keepDueOrder(const LiveAircraft& live, TrackPoint& point) {
 
 bool lf_reportAtStand(LiveAircraft& live, TrackPoint& point) {
     live.reportAtStand = true;
-    const double d = gf_distanceNm(lf_at(point), {live.standLatitude, live.standLongitude});
+    const double d = gf_distanceNm(gf_pointAt(point), {live.standLatitude, live.standLongitude});
     const double radius = s_standRadiusNm * (live.previousPhase == g_phaseToStand ? 2.0 : 1.0);
     bool leave = false;
     if (d <= radius) {
@@ -142,7 +141,7 @@ void LiveAircraft::addTrackPoint(TrackPoint point) {
         return;
     }
     case g_phaseWaitAfterPush: {
-        const double d = gf_distanceNm(lf_at(point), {position.latitude, position.longitude});
+        const double d = gf_distanceNm(gf_pointAt(point), {position.latitude, position.longitude});
         if (!((d > 2.75 * halfWingspanNm && d > phaseOneDistance) || d > 6.0 * halfWingspanNm)) {
             phaseOneDistance = d;
             return;

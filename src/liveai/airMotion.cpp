@@ -18,7 +18,6 @@ namespace {
 constexpr double HIGH_LIGHTS_FT = 10000;
 constexpr double APPROACH_RANGE_NM = 10;
 
-LatLon lf_at(const TrackPoint& point) { return {point.lat, point.lon}; }
 
 constexpr AiLights HIGH_LIGHTS{.nav = 1, .beacon = 1, .landing = 0, .taxi = 0, .strobes = 0, .logo = 0, .cabin = 1};
 constexpr AiLights LOW_LIGHTS{.nav = 1, .beacon = 1, .landing = 1, .taxi = 1, .strobes = 1, .logo = 1, .cabin = 1};
@@ -121,7 +120,7 @@ void LiveAircraft::descendToGroundPoints() {
 bool LiveAircraft::skipToAirbornePoint(int32_t n) {
     if (n < 2 || track.size() < static_cast<std::size_t>(n) || !track[n - 1].airborne) return false;
     track.erase(track.begin() + 1, track.begin() + (n - 1));
-    retimeNextPoint(gf_segmentTicks(gf_distanceNm(lf_at(track[0]), lf_at(track[1])), segmentSpeed()));
+    retimeNextPoint(gf_segmentTicks(gf_distanceNm(gf_pointAt(track[0]), gf_pointAt(track[1])), segmentSpeed()));
     const TrackPoint& next = track[1];
     altitudeStep = next.altitude > position.altitude
                        ? gf_climbAltitudeStep(next.altitude, position.altitude,

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double FEET_PER_NM = 6076.11549;
 constexpr double STAND_REACHED_NM = 0.0010799136069114472;  // 2 m
 constexpr double NEAR_LAST_POINT_NM = 0.018898488120950324;  // 35 m
 constexpr double WIDE_SEARCH_NM = 0.029697624190064796;     // 55 m
@@ -33,8 +32,6 @@ constexpr int32_t STAND_STOP_TICKS = 50;
 
 constexpr AiLights LEAVING_LIGHTS{.nav = 1, .beacon = 1, .landing = 0, .taxi = 1, .strobes = 0, .logo = 1, .cabin = 0};
 
-LatLon lf_at(const TrackPoint& point) { return {point.lat, point.lon}; }
-LatLon lf_positionOf(const LiveAircraft& live) { return {live.position.latitude, live.position.longitude}; }
 
 double lf_normalHeading(double heading) {
     const double h = std::fmod(heading, g_twoPi);
@@ -80,7 +77,7 @@ void lf_arrivalTrigger(LiveAircraft& live) {
         return;
     if (live.syntheticPoints <= 0) {
         if (live.track[1].gs <= STOPPED_GS_KT &&
-            gf_distanceNm(lf_positionOf(live), lf_at(live.track.back())) <= NEAR_LAST_POINT_NM)
+            gf_distanceNm(gf_positionOf(live), gf_pointAt(live.track.back())) <= NEAR_LAST_POINT_NM)
             live.findArrivalStand(false);
     } else {
         live.findArrivalStand(live.landedHere);
@@ -157,7 +154,7 @@ void LiveAircraft::addStandPath(double latitude, double longitude, double headin
     const double s = pushSpeedKt > 0 ? pushSpeedKt : 1.0;
     TrackPoint& last = track.back();
     const LatLon at{latitude, longitude};
-    const int32_t n = std::max(g_minStandPathTicks, gf_segmentTicks(gf_distanceNm(lf_at(last), at), s));
+    const int32_t n = std::max(g_minStandPathTicks, gf_segmentTicks(gf_distanceNm(gf_pointAt(last), at), s));
     last.gs = s;
     TrackPoint stand;
     stand.lat = latitude;
@@ -186,7 +183,7 @@ void LiveAircraft::addStandPath(double latitude, double longitude, double headin
 }
 
 void LiveAircraft::arriveAtStand() {
-    if (gf_distanceNm(lf_positionOf(*this), {standLatitude, standLongitude}) > STAND_REACHED_NM) {
+    if (gf_distanceNm(gf_positionOf(*this), {standLatitude, standLongitude}) > STAND_REACHED_NM) {
         // Not on the stand: it taxies on, and the stand is free for others again.
         setPhase(g_phaseTaxi);
         gf_freeStand(standId, hexid);
@@ -220,7 +217,7 @@ void lf_parkedSetUp(LiveAircraft& live) {
     if (live.leftStand) {
         const double a = gf_angleDiff(lf_normalHeading(live.standHeading),
                                       gf_initialBearing({live.standLatitude, live.standLongitude},
-                                                        lf_at(live.track.back())));
+                                                        gf_pointAt(live.track.back())));
         // Reports ahead of the stand: it pulls out forwards; otherwise it is pushed back.
         if (std::fabs(std::round(a * g_radToDeg)) < 90) lf_pullOut(live);
         else lf_pushBack(live);
@@ -262,17 +259,17 @@ void lf_pushBack(LiveAircraft& live) {
     if (stand == nullptr) return;  // stays parked and tries again at the next segment
     const double push = live.pushSpeedKt > 0 ? live.pushSpeedKt : 1.0;
     const int32_t now = g_aiTick.load();
-    const LatLon from = lf_positionOf(live);
-    const LatLon a = gf_destinationPoint(from, back, stand->radius * 2.5 * FEET_PER_NM);
+    const LatLon from = gf_positionOf(live);
+    const LatLon a = gf_destinationPoint(from, back, stand->radius * 2.5 * g_feetPerNm);
     const int32_t l = lf_pushTicks(gf_distanceNm(from, a), push);
     live.track.front().gs = push;
     live.segmentCourse = live.position.heading;
     live.track.resize(1);
     live.track.push_back(lf_pushPoint(a, push, now + l));
     lf_insertMidpoint(live);
-    const LatLon mid = lf_at(live.track[1]);
-    const LatLon b = gf_destinationPoint(a, back + std::numbers::pi / 2, live.halfWingspanNm * FEET_PER_NM);
-    const LatLon c = gf_destinationPoint(a, back - std::numbers::pi / 2, live.halfWingspanNm * FEET_PER_NM);
+    const LatLon mid = gf_pointAt(live.track[1]);
+    const LatLon b = gf_destinationPoint(a, back + std::numbers::pi / 2, live.halfWingspanNm * g_feetPerNm);
+    const LatLon c = gf_destinationPoint(a, back - std::numbers::pi / 2, live.halfWingspanNm * g_feetPerNm);
     live.pushAltPoint = lf_pushPoint(b, push, now + l / 2 + lf_pushTicks(gf_distanceNm(mid, b), push));
     live.track.push_back(lf_pushPoint(c, push, now + l / 2 + lf_pushTicks(gf_distanceNm(mid, c), push)));
     live.setLights(LEAVING_LIGHTS);
@@ -287,9 +284,9 @@ void lf_pullOut(LiveAircraft& live) {
     live.syntheticPoints = 0;
     const double push = live.pushSpeedKt > 0 ? live.pushSpeedKt : 1.0;
     const LatLon p = gf_destinationPoint({live.standLatitude, live.standLongitude}, lf_normalHeading(live.standHeading),
-                                         2 * live.halfWingspanNm * FEET_PER_NM);
+                                         2 * live.halfWingspanNm * g_feetPerNm);
     live.track.front().gs = push;
-    const int32_t due = g_aiTick.load() + lf_pushTicks(gf_distanceNm(lf_positionOf(live), p), push);
+    const int32_t due = g_aiTick.load() + lf_pushTicks(gf_distanceNm(gf_positionOf(live), p), push);
     live.track.resize(1);
     live.track.push_back(lf_pushPoint(p, push, due));
     live.setPhase(g_phaseTaxi);

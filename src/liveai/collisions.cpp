@@ -15,15 +15,13 @@
 #include "simlink/userAircraft.h"
 
 namespace {
-constexpr double s_feetPerNm = 6076.11549;
 constexpr double s_giveWayNm = 0.1;
 
 LatLon lf_userAt() { return {g_userSnapshot.latitude, g_userSnapshot.longitude}; }
-LatLon lf_positionOf(const LiveAircraft& live) { return {live.position.latitude, live.position.longitude}; }
 
 // Feet across between a line through `from` along `direction` and a point `d` nm away on `bearing`.
 double lf_lateralFeet(double d, double direction, double bearing) {
-    return d * s_feetPerNm * std::fabs(std::sin(gf_angleDiff(bearing, direction)));
+    return d * g_feetPerNm * std::fabs(std::sin(gf_angleDiff(bearing, direction)));
 }
 
 double lf_userHalfWingspan() { return gf_userHalfWingspan().value_or(0.0); }
@@ -35,7 +33,7 @@ LatLon s_lastParkedTestPosition{};
 bool gf_collisionAvoidanceAir(LiveAircraft& live) {
     if (live.simState != g_simReady) return false;
     const LatLon user = lf_userAt();
-    const LatLon at = lf_positionOf(live);
+    const LatLon at = gf_positionOf(live);
     const double d = gf_distanceNm(user, at);
     const double bearingToAircraft = gf_initialBearing(user, at);
     if (!live.onGround) {
@@ -59,7 +57,7 @@ void gf_collisionAvoidanceGround() {
     const double userHalf = lf_userHalfWingspan();
     for (LiveAircraft& live : g_liveAircraft) {
         if (!live.onGround || live.simState != g_simReady) continue;
-        if (gf_distanceNm(user, lf_positionOf(live)) <= (userHalf + live.halfWingspanNm) * 1.1) {
+        if (gf_distanceNm(user, gf_positionOf(live)) <= (userHalf + live.halfWingspanNm) * 1.1) {
             gf_removeAiAircraft(live);
             return;
         }
@@ -79,7 +77,7 @@ void gf_collisionAvoidanceGround() {
 
 bool LiveAircraft::removeCollidingParked(AiAircraft& parked) const {
     if (parked.simState != g_simReady) return false;
-    if (gf_distanceNm(lf_positionOf(*this), {parked.standLatitude, parked.standLongitude}) >
+    if (gf_distanceNm(gf_positionOf(*this), {parked.standLatitude, parked.standLongitude}) >
         (parked.halfWingspanNm + halfWingspanNm) * 1.1)
         return false;
     if (LOG.current)
@@ -95,7 +93,7 @@ bool gf_removeFarthestLiveFailed(double distanceNm) {
     const LiveAircraft* candidate = nullptr;
     for (const LiveAircraft& live : g_liveAircraft) {
         if (live.simState != g_simReady) continue;
-        const double d = gf_distanceNm(user, lf_positionOf(live));
+        const double d = gf_distanceNm(user, gf_positionOf(live));
         if (d > best + s_giveWayNm) {
             candidate = &live;
             best = d;

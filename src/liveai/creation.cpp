@@ -33,12 +33,10 @@ constexpr double s_heldClearNm = 500.0 / 1852.0;            // 500 m
 constexpr double s_parkAirportNm = 5.0;
 constexpr double s_searchLastNm = 0.018898488120950324;     // 35 m
 constexpr double s_standSearchNm = 0.029697624190064796;    // 55 m
-constexpr double s_feetPerNm = 6076.11549;
 constexpr double s_groundPitch = 0.010471975511965976;      // 0.6 degrees
 constexpr double s_airPitch = -0.05235987755982989;         // -3 degrees
 constexpr std::size_t s_liveQueueLimit = 10;
 
-LatLon lf_at(const TrackPoint& point) { return {point.lat, point.lon}; }
 LatLon lf_userAt() { return {g_userSnapshot.latitude, g_userSnapshot.longitude}; }
 bool lf_endsWithUnderscore(const std::string& text) { return !text.empty() && text.back() == '_'; }
 
@@ -59,7 +57,7 @@ int32_t lf_liveInOrToSimulator() {
 bool lf_heldOnGround(LiveAircraft& live) {
     const TrackPoint& front = live.track.front();
     const double userSpeed = g_userSnapshot.groundSpeed;
-    const double toUser = gf_distanceNm(lf_userAt(), lf_at(front));
+    const double toUser = gf_distanceNm(lf_userAt(), gf_pointAt(front));
     if (live.heldForUser &&
         (userSpeed > 8.0 || (!front.airborne && (front.gs > 8.0 || toUser < s_heldClearNm)))) {
         lf_dropFront(live);
@@ -89,7 +87,7 @@ bool lf_heldInAir(LiveAircraft& live) {
     const LatLon at{live.position.latitude, live.position.longitude};
     const double d = gf_distanceNm(lf_userAt(), at);
     const double off = std::fabs(std::sin(gf_angleDiff(g_userSnapshot.heading, gf_initialBearing(lf_userAt(), at))));
-    if (d <= 1.5 && g_userSnapshot.heightAboveGround < 1000.0 && off * d * s_feetPerNm <= 500.0) {
+    if (d <= 1.5 && g_userSnapshot.heightAboveGround < 1000.0 && off * d * g_feetPerNm <= 500.0) {
         live.heldForUser = true;
         lf_dropFront(live);
         return true;
@@ -254,13 +252,13 @@ enum class Decision { Create, DropFront, DropAircraft };
 Decision lf_parkingDecision(LiveAircraft& live) {
     const TrackPoint& front = live.track.front();
     const TrackPoint& next = live.track[1];
-    LatLon search = lf_at(front);
+    LatLon search = gf_pointAt(front);
     if (!front.stationary) {
-        if (next.gs > 5.0 || gf_distanceNm(lf_at(live.track.back()), lf_at(front)) > s_searchLastNm) {
+        if (next.gs > 5.0 || gf_distanceNm(gf_pointAt(live.track.back()), gf_pointAt(front)) > s_searchLastNm) {
             live.setPhase(g_phaseTaxi);
             return Decision::Create;
         }
-        search = lf_at(live.track.back());
+        search = gf_pointAt(live.track.back());
     }
     const int32_t number =
         gf_hookNearestFreeStand(search.latitude, search.longitude, live.standView(), s_standSearchNm, front.stationary);
@@ -307,7 +305,7 @@ void lf_create(LiveAircraft& live) {
     else if (live.track.size() >= 2 && live.track[1].stationary)
         heading = front.track * g_degToRad;
     else if (live.track.size() >= 2)
-        heading = gf_initialBearing(lf_at(front), lf_at(live.track[1]));
+        heading = gf_initialBearing(gf_pointAt(front), gf_pointAt(live.track[1]));
     heading = std::fmod(heading, g_twoPi);
     if (heading < 0.0) heading += g_twoPi;
     live.position.heading = heading;
@@ -333,14 +331,14 @@ void LiveAircraft::markCargoStand() const {
 bool LiveAircraft::crossesUserPath() const {
     const TrackPoint& p = track.front();
     const LatLon user = lf_userAt();
-    const double d = gf_distanceNm(user, lf_at(p));
+    const double d = gf_distanceNm(user, gf_pointAt(p));
     if (d > 6.0) return false;
     if (std::fabs(p.altitude - g_userSnapshot.altitude) >= 3000.0) return false;
     // An aircraft that never moved has no course of its own yet: its track gives it.
     double course = segmentCourse;
-    if (phase == g_phaseNew && track.size() >= 2) course = gf_initialBearing(lf_at(p), lf_at(track[1]));
-    const double delta = gf_angleDiff(gf_initialBearing(user, lf_at(p)), course);
-    return d * s_feetPerNm * std::fabs(std::sin(delta)) <= 4000.0;
+    if (phase == g_phaseNew && track.size() >= 2) course = gf_initialBearing(gf_pointAt(p), gf_pointAt(track[1]));
+    const double delta = gf_angleDiff(gf_initialBearing(user, gf_pointAt(p)), course);
+    return d * g_feetPerNm * std::fabs(std::sin(delta)) <= 4000.0;
 }
 
 void lf_creationStep(LiveAircraft& live) {
@@ -359,7 +357,7 @@ void lf_creationStep(LiveAircraft& live) {
     if (g_liveCreateQueue.size() > s_liveQueueLimit && live.phase == g_phaseNew) return lf_dropFront(live);
     const int32_t maxLive = MAX_LIVE.current;
     if (maxLive != -1 && lf_liveInOrToSimulator() >= maxLive &&
-        gf_removeFarthestLiveFailed(gf_distanceNm(lf_userAt(), lf_at(live.track.front()))))
+        gf_removeFarthestLiveFailed(gf_distanceNm(lf_userAt(), gf_pointAt(live.track.front()))))
         return lf_dropAircraft(live);
     const std::string blocked = BLOCK_CALLSIGN.get();
     if (!blocked.empty() && blocked == live.callsign) return lf_dropAircraft(live);
@@ -391,7 +389,7 @@ void lf_prepareCreation(LiveAircraft& live) {
         } else {
             const ParkAirportView park = gf_parkAirportView();
             const bool nearPark = park.isSet() && !g_stands.empty() && track.size() >= 2 &&
-                                  gf_distanceNm(lf_at(track.front()), {park.latitude, park.longitude}) <= s_parkAirportNm;
+                                  gf_distanceNm(gf_pointAt(track.front()), {park.latitude, park.longitude}) <= s_parkAirportNm;
             if (!nearPark) {
                 live.setPhase(g_phaseTaxi);
             } else {

@@ -17,7 +17,6 @@
 
 namespace {
 
-LatLon lf_at(const TrackPoint& point) { return {point.lat, point.lon}; }
 
 constexpr double TAKE_OFF_DECISION_GS_KT = 43;
 constexpr double CLIMBING_VS_FPM = 256;
@@ -39,7 +38,7 @@ void LiveAircraft::groundSegmentSetUp() {
                 const TrackPoint& next2 = track[2];
                 GroundTurnInput in;
                 in.turnDeg = turnDeg;
-                in.distanceNm = gf_distanceNm(lf_at(front), lf_at(next));
+                in.distanceNm = gf_distanceNm(gf_pointAt(front), gf_pointAt(next));
                 in.frontGs = front.gs;
                 in.reportedSpacing = gf_stepCount(next.dueTick, front.dueTick);
                 in.frontDiffersFromNext2 = front.lat != next2.lat || front.lon != next2.lon;
@@ -73,7 +72,7 @@ void LiveAircraft::setGroundCurve() {
     const TrackPoint& next = track[1];
     TrackPoint& next2 = track[2];
     if (next2.gs == 0) next2.gs = (next.gs + front.gs) / 2;
-    curve = gf_makeGroundCurve({position.latitude, position.longitude}, lf_at(next), lf_at(next2));
+    curve = gf_makeGroundCurve({position.latitude, position.longitude}, gf_pointAt(next), gf_pointAt(next2));
     curveT = 0.0;
     track.erase(track.begin() + 1);  // the aircraft rounds the corner toward the point after it
 }
@@ -81,7 +80,7 @@ void LiveAircraft::setGroundCurve() {
 void LiveAircraft::splitOnSpeedChange() {
     const TrackPoint& front = track[0];
     const TrackPoint& next = track[1];
-    if (gf_needsSpeedSplit(front.gs, next.gs, gf_distanceNm(lf_at(front), lf_at(next)))) lf_insertMidpoint(*this);
+    if (gf_needsSpeedSplit(front.gs, next.gs, gf_distanceNm(gf_pointAt(front), gf_pointAt(next)))) lf_insertMidpoint(*this);
 }
 
 void lf_groundSegment(LiveAircraft& live, int32_t n) {

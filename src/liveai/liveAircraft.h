@@ -15,6 +15,7 @@
 #include "airportdata/standUse.h"
 #include "core/bezier.h"
 #include "core/flightRecord.h"
+#include "core/geodesy.h"
 #include "liveai/aiAircraft.h"
 #include "simlink/records.h"
 
@@ -150,6 +151,10 @@ struct LiveAircraft : AiAircraft {
     void addStandPath(double latitude, double longitude, double heading);
     void arriveAtStand();
 };
+
+// Where a track point and a live aircraft are, for the distance and bearing functions.
+inline LatLon gf_pointAt(const TrackPoint& point) { return {point.lat, point.lon}; }
+inline LatLon gf_positionOf(const LiveAircraft& live) { return {live.position.latitude, live.position.longitude}; }
 
 // The live flights of the run, in the order they were made (run thread).
 extern std::vector<LiveAircraft> g_liveAircraft;

@@ -20,9 +20,7 @@
 
 namespace {
 
-constexpr double FEET_PER_NM = 6076.11549;
 
-LatLon lf_at(const TrackPoint& point) { return {point.lat, point.lon}; }
 
 // The category options that can switch a category off while its aircraft fly.
 bool lf_categoryOptionOn(int32_t category) {
@@ -70,7 +68,7 @@ void lf_nextTrackSegment(LiveAircraft& live) {
         const TrackPoint& front = live.track.front();
         TrackPoint& next = live.track[1];
         if (!next.stationary && next.lat == front.lat && next.lon == front.lon) next.stationary = true;
-        if (!next.stationary) live.segmentCourse = gf_initialBearing(lf_at(front), lf_at(next));
+        if (!next.stationary) live.segmentCourse = gf_initialBearing(gf_pointAt(front), gf_pointAt(next));
     }
     if (live.onGround) live.groundSegmentSetUp();
     else live.airTiming();
@@ -128,8 +126,8 @@ void LiveAircraft::addSyntheticPoint(int32_t count) {
     if (speed.vs) point.vs = *speed.vs;
     if (point.gs > 0) {
         const double seconds = gf_syntheticSpacingSeconds(onGround);
-        const LatLon to = gf_destinationPoint(lf_at(point), position.heading,
-                                              seconds * 100 * point.gs * FEET_PER_NM / g_ticksPerNmAtOneKnot);
+        const LatLon to = gf_destinationPoint(gf_pointAt(point), position.heading,
+                                              seconds * 100 * point.gs * g_feetPerNm / g_ticksPerNmAtOneKnot);
         point.stationary = to.latitude == point.lat && to.longitude == point.lon;
         point.lat = to.latitude;
         point.lon = to.longitude;
@@ -157,12 +155,12 @@ void LiveAircraft::retimeNextPoint(int32_t ticks) {
 double LiveAircraft::segmentSpeed() const {
     const TrackPoint& front = track[0];
     const TrackPoint& next = track[1];
-    return gf_segmentSpeed(front.gs, next.gs, gf_distanceNm(lf_at(front), lf_at(next)), front.dueTick, next.dueTick);
+    return gf_segmentSpeed(front.gs, next.gs, gf_distanceNm(gf_pointAt(front), gf_pointAt(next)), front.dueTick, next.dueTick);
 }
 
 double LiveAircraft::turnAtNextPoint() const {
     if (track.size() < 3) return 0.0;
-    return gf_angleDiff(position.heading, gf_initialBearing(lf_at(track[1]), lf_at(track[2])));
+    return gf_angleDiff(position.heading, gf_initialBearing(gf_pointAt(track[1]), gf_pointAt(track[2])));
 }
 
 void LiveAircraft::airTiming() {
@@ -172,7 +170,7 @@ void LiveAircraft::airTiming() {
         if (category == g_catRotorcraft) stationaryTiming();
         return;
     }
-    const double d = gf_distanceNm(lf_at(front), lf_at(next));
+    const double d = gf_distanceNm(gf_pointAt(front), gf_pointAt(next));
     // Toward the touchdown point at the speed of the approach, not the mean with the roll-out.
     const bool touchdownAhead = approaching && !next.airborne;
     retimeNextPoint(gf_segmentTicks(d, touchdownAhead ? (front.gs > 0 ? front.gs : 100.0) : segmentSpeed()));
@@ -183,7 +181,7 @@ void LiveAircraft::groundTiming() {
     const TrackPoint& next = track[1];
     if (next.stationary) return stationaryTiming();
     turnRateWork = turnRate;
-    const double d = gf_distanceNm(lf_at(front), lf_at(next));
+    const double d = gf_distanceNm(gf_pointAt(front), gf_pointAt(next));
     int32_t ticks = gf_segmentTicks(d, segmentSpeed());
     // The path onto a stand takes at least 100 steps, also from a point already beside the stand.
     if (phase == g_phaseToStand) ticks = std::max(ticks, g_minStandPathTicks);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double g_feetPerNm = 6076.115485564304;
+constexpr double s_feetPerNmExact = 6076.115485564304;
 
 class AirportList : public ::testing::Test {
 protected:
@@ -303,7 +303,7 @@ TEST_F(AirportList, ClosestAirportAndItsNeighbour)
         gf_clearAirports();
         std::string body;
         for (const Placed& a : row.airports) {
-            const LatLon at = gf_destinationPoint(p, a.bearingDeg * g_degToRad, a.distanceNm * g_feetPerNm);
+            const LatLon at = gf_destinationPoint(p, a.bearingDeg * g_degToRad, a.distanceNm * s_feetPerNmExact);
             body += element(a.code, "", at.latitude, at.longitude);
         }
         writeList(body);
