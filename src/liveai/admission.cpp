@@ -266,9 +266,7 @@ void LiveAircraft::vacateStand() {
         resetExtension();
     }
     if (!airline.empty() && cargo == cargoStand) {
-        const WeekSlot slot = g_weekSlot.load();
-        if (gf_hookAddRealOption(standId, standView(), true, slot, true))
-            gf_setLearnedHalfHour(hexid, static_cast<int32_t>(gf_slotHalfHour(slot)));
+        learnStand(g_weekSlot.load(), true);
     }
     gf_freeStand(standId, hexid);
 }

@@ -182,6 +182,12 @@ void LiveAircraft::addStandPath(double latitude, double longitude, double headin
         resetExtension();
 }
 
+bool LiveAircraft::learnStand(WeekSlot slot, bool leaving) {
+    if (!gf_hookAddRealOption(standId, standView(), leaving, slot, leaving)) return false;
+    gf_setLearnedHalfHour(hexid, static_cast<int32_t>(gf_slotHalfHour(slot)));
+    return true;
+}
+
 void LiveAircraft::arriveAtStand() {
     if (gf_distanceNm(gf_positionOf(*this), {standLatitude, standLongitude}) > STAND_REACHED_NM) {
         // Not on the stand: it taxies on, and the stand is free for others again.
@@ -205,10 +211,8 @@ void LiveAircraft::arriveAtStand() {
         gf_log(qel::format("{:8}: {:8} arrived at stand {}", gf_standIdText(standId), callsign, gf_currentTime()));
     g_coupledSearchQueue.push_back(hexid);
     if (airline.empty() || cargo != cargoStand) return;
-    if (gf_hookAddRealOption(standId, standView(), false, parkedSlot, false)) {
-        gf_setLearnedHalfHour(hexid, static_cast<int32_t>(gf_slotHalfHour(parkedSlot)));
+    if (learnStand(parkedSlot, false))
         gf_enforceParkedLimit(0);
-    }
 }
 
 void lf_parkedSetUp(LiveAircraft& live) {

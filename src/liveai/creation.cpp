@@ -241,9 +241,7 @@ void lf_parkOnStand(LiveAircraft& live, Stand& stand) {
     front.lon = stand.longitude;
     front.track = stand.heading * g_radToDeg;
     live.track.assign(1, front);
-    const WeekSlot slot = g_weekSlot.load();
-    if (gf_hookAddRealOption(live.standId, live.standView(), false, slot, false))
-        gf_setLearnedHalfHour(live.hexid, static_cast<int32_t>(gf_slotHalfHour(slot)));
+    live.learnStand(g_weekSlot.load(), false);
     gf_enforceParkedLimit(1);
 }
 

@@ -150,6 +150,9 @@ struct LiveAircraft : AiAircraft {
     bool findArrivalStand(bool wide);
     void addStandPath(double latitude, double longitude, double heading);
     void arriveAtStand();
+    // Teaches the stand this aircraft as a real option of the slot (leaving: as it leaves the stand)
+    // and remembers the half-hour learned for it; true when an option was added or updated.
+    bool learnStand(WeekSlot slot, bool leaving);
 };
 
 // Where a track point and a live aircraft are, for the distance and bearing functions.
