@@ -65,15 +65,6 @@ bool lf_anyBitFromDown(const HalfHourSet& halfHours, int32_t from, int32_t down)
     return false;
 }
 
-// The stand has an option of the kind on that day holding half-hour 0.
-bool lf_continuesAtMidnight(const Stand& stand, uint32_t day, const std::string& airline, const std::string& type)
-{
-    return std::any_of(stand.options.begin(), stand.options.end(), [&](const StandOption& option) {
-        return option.ordinal >= 1 && option.day == static_cast<int32_t>(day) && option.airline == airline &&
-               option.type == type && option.halfHours.test(0);
-    });
-}
-
 void lf_markLeavingStayers(WeekSlot slot)
 {
     for (StaticStayer& stayer : g_staticStayers) {
@@ -114,11 +105,8 @@ bool lf_markLeavingStayer(StaticStayer& stayer, WeekSlot slot, const std::string
     if (option.ordinal <= 0 || option.day != static_cast<int32_t>(gf_slotDay(slot)) ||
         option.csPrefix != strippedCallsign || option.airline != stayer.airline || option.type != stayer.type)
         return false;
-    const uint32_t next = gf_slotHalfHour(slot) + 1;
-    if (next <= static_cast<uint32_t>(g_lastHalfHour))
-        stayer.leaving = !option.halfHours.test(next);
-    else
-        stayer.leaving = !lf_continuesAtMidnight(stand, gf_slotDay(slot) % 7 + 1, stayer.airline, stayer.type);
+    // The option's airline and type are the stayer's (tested above).
+    stayer.leaving = !lf_continuesNext(stand, option, slot);
     return true;
 }
 

@@ -126,16 +126,7 @@ bool lf_ruledOut(const StandOption& option, const std::vector<OccupantCandidate>
 
 bool lf_staysNext(const Stand& stand, const StandOption& chosen, WeekSlot now)
 {
-    if (chosen.csSuffix.empty())
-        return true;
-    const uint32_t next = gf_slotHalfHour(now) + 1;
-    if (next <= 47)
-        return chosen.halfHours.test(next);
-    const uint32_t nextDay = gf_slotDay(now) % 7 + 1;
-    return std::any_of(stand.options.begin(), stand.options.end(), [&](const StandOption& option) {
-        return option.ordinal >= 1 && option.day == static_cast<int32_t>(nextDay) && option.airline == chosen.airline &&
-               option.type == chosen.type && option.halfHours.test(0);
-    });
+    return chosen.csSuffix.empty() || lf_continuesNext(stand, chosen, now);
 }
 
 // One stand of a search: at most one candidate, and the stand taken when it gets one.
@@ -210,6 +201,18 @@ void lf_cutAccumulated(std::vector<OccupantCandidate>& accumulated, int32_t exis
 }
 
 }  // namespace
+
+bool lf_continuesNext(const Stand& stand, const StandOption& option, WeekSlot now)
+{
+    const uint32_t next = gf_slotHalfHour(now) + 1;
+    if (next <= 47)
+        return option.halfHours.test(next);
+    const uint32_t nextDay = gf_slotDay(now) % 7 + 1;
+    return std::any_of(stand.options.begin(), stand.options.end(), [&](const StandOption& other) {
+        return other.ordinal >= 1 && other.day == static_cast<int32_t>(nextDay) && other.airline == option.airline &&
+               other.type == option.type && other.halfHours.test(0);
+    });
+}
 
 Stand* lf_standByNumber(int32_t number)
 {

@@ -68,6 +68,9 @@ void lf_takeLiveCallsigns();
 
 // The stand with this number (stands are numbered 1..n in order; a linear search when they are not).
 Stand* lf_standByNumber(int32_t number);
+// The option of the stand, in use at `now`, goes on into the next half-hour: its own, or after the
+// day's last one an option in use of the same airline and type holding the next day's first.
+bool lf_continuesNext(const Stand& stand, const StandOption& option, WeekSlot now);
 // The plan by fit offset, ascending or descending; equal offsets keep their order.
 void lf_sortPlan(bool ascending);
 // Uniform shuffle with the run thread's generator (drawn from only while RANDOM is on), the same draws
