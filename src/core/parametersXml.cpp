@@ -30,7 +30,7 @@ bool lf_writeQuietly(const pugi::xml_document& document, const std::filesystem::
 {
     if (g_testWriter)
         return g_testWriter(document, path);
-    return gf_rewriteFile(path, [&](std::ostream& out) { document.save(out); });
+    return gf_rewriteFile(path, [&](std::ostream& out) { gf_writeXml(document, out); });
 }
 
 bool lf_writeLogged(const pugi::xml_document& document, const std::filesystem::path& path)

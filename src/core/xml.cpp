@@ -45,11 +45,42 @@ bool gf_appendNameValue(pugi::xml_node node, const char* element, std::string_vi
            valueAttribute.set_value(std::string(value).c_str());
 }
 
+namespace {
+
+// Walks without recursion: the depth to be found may be far beyond what the stack holds.
+bool lf_deeperThan(const pugi::xml_document& document, int limit)
+{
+    int depth = 1;
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        if (depth > limit) return true;
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (!node.next_sibling()) {
+            node = node.parent();
+            --depth;
+            if (node == document) return false;
+        }
+        node = node.next_sibling();
+    }
+    return false;
+}
+
+}  // namespace
+
+void gf_writeXml(const pugi::xml_document& document, std::ostream& out)
+{
+    document.save(out, lf_deeperThan(document, g_maxIndentedDepth) ? "" : "\t");
+}
+
 bool gf_saveXml(const pugi::xml_document& document, const std::filesystem::path& path)
 {
     bool saved = false;
     try {
-        saved = gf_rewriteFile(path, [&](std::ostream& out) { document.save(out); });
+        saved = gf_rewriteFile(path, [&](std::ostream& out) { gf_writeXml(document, out); });
     } catch (const std::exception&) {
         saved = false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Attribute access on XML nodes, and saving a document the way the program rewrites files.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ inline bool gf_attributeAsBool(const pugi::xml_node& node, const std::string& na
 // and the airport files, an "info" item of the meta block). False when the node takes no child (it is
 // neither a document nor an element) or an attribute cannot be set.
 bool gf_appendNameValue(pugi::xml_node node, const char* element, std::string_view name, std::string_view value);
+
+// Writes the document the way the program writes its XML files: the library's default format (declaration,
+// one element per line, a tab per level). A document nested more than g_maxIndentedDepth levels deep is
+// written one element per line without the tabs: each line carries one tab per level, so a file of ten
+// thousand nested elements (valid XML that an editor or another tool may leave) would come back more
+// than a thousand times its size.
+inline constexpr int g_maxIndentedDepth = 16;
+void gf_writeXml(const pugi::xml_document& document, std::ostream& out);
 
 // Saves with the library's default formatting (declaration, tab indentation) through FileRewrite, so a
 // failure keeps the old file. Logs "\"<path>\" saved" or "could not save to \"<path>\"". Never raises.

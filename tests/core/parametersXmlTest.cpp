@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -525,6 +526,121 @@ TEST_F(ParametersFile, MangledFilesNeverLeaveAValueOutOfRangeOrLoseTheOriginal)
         EXPECT_TRUE(written.load_file(g_parametersPath.c_str()));
         if (!loadable && !input.empty()) {
             EXPECT_EQ(readFile(backup), input);
+        }
+    }
+}
+
+// The elements of the root that carry the key, in file order.
+std::vector<std::string> rootValuesOf(const std::filesystem::path& path, const std::string& key)
+{
+    std::vector<std::string> values;
+    for (const Element& e : elementsOf(path))
+        if (e.name == key) values.push_back(e.value);
+    return values;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string repeated(const std::string& part, int count)
+{
+    std::string text;
+    text.reserve(part.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+}
+
+// The nesting of a file an editor or another tool may leave: `depth` elements, one inside the
+// other, written without line breaks, around `inner`.
+std::string nested(int depth, const std::string& inner)
+{
+    return repeated("<g>", depth) + inner + repeated("</g>", depth);
+}
+
+// Files that are valid XML but odd: each is read at a start, saved once on its own and read at a
+// second start; the file must come back near its own size, the same size at every later save,
+// with every kept setting once as an element of the root.
+TEST_F(ParametersFile, OddButValidFilesAreRewrittenBoundedAndKeepTheirSettingsOnce)
+{
+    // Every kept setting with its default, as the program writes it into a new file.
+    gf_initParameters();
+    const std::string fresh = readFile(g_parametersPath);
+    const std::uintmax_t freshSize = std::filesystem::file_size(g_parametersPath);
+    const size_t open = fresh.find("<parameters>\n") + 13;
+    const std::string defaults = fresh.substr(open, fresh.rfind("</parameters>") - open);
+    const std::string maxLive50 = replaced(defaults, "name=\"MAX_LIVE\" value=\"-1\"", "name=\"MAX_LIVE\" value=\"50\"");
+    const std::string declaration = "<?xml version=\"1.0\"?>\n";
+
+    struct Row {
+        const char* name;
+        std::string text;
+        int32_t maxLive;                 // read at the second start
+        std::vector<std::string> logs;   // the root's LOG elements after the saves
+        std::string kept;                // a text the saves must not lose; empty: none
+    };
+    const Row rows[] = {
+        // About the size of a file seen in use (72 kB): the settings inside ten thousand levels
+        // are no settings of the file (those are the root's children); each is added once.
+        {"settings inside deep nesting", declaration + "<parameters>" + nested(10000, maxLive50) + "</parameters>\n",
+         -1, {"true"}, "<g>"},
+        {"deep nesting beside the settings",
+         declaration + "<parameters>" +
+             replaced(maxLive50, "value=\"10.4.3\"", "value=\"9.9.1\"") +
+             element("AFG_AUTOMATIC", "1") + nested(10000, element("afolder0", "C:/old")) + "</parameters>\n",
+         50, {"true"}, "C:/old"},
+        {"unknown elements and attributes",
+         declaration + "<parameters edited=\"by hand\"><window x=\"3\"><pos y=\"4\"/></window>" +
+             replaced(maxLive50, "<parameter name=\"MAX_LIVE\"", "<parameter note=\"mine\" name=\"MAX_LIVE\"") +
+             "<parameter name=\"SOMETHING_ELSE\" value=\"kept\" extra=\"1\"/></parameters>\n",
+         50, {"true"}, "note=\"mine\""},
+        {"duplicate names",
+         parametersFile(element("LOG", "false") + element("SOMETHING_ELSE", "first") + element("MAX_LIVE", "60") +
+                        element("LOG", "true") + element("SOMETHING_ELSE", "second")),
+         60, {"false", "true"}, "value=\"second\""},
+        {"comments and a processing instruction",
+         declaration + "<!-- mine -->\n<?editor keep?>\n<parameters>\n<!-- window -->\n" + maxLive50 +
+             "<!-- end --></parameters>\n<!-- after -->\n",
+         50, {"true"}, ""},
+        {"text between the elements",
+         declaration + "<parameters>a note\n" + replaced(maxLive50, "\n", "\nmore text\n") + "</parameters>\n",
+         50, {"true"}, "a note"},
+        {"huge file of other keys",
+         parametersFile(maxLive50 + repeated(element("OTHER_KEY", "1234567890"), 100000)), 50, {"true"},
+         "OTHER_KEY"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetAllSettings();
+        writeFile(g_parametersPath, row.text);
+
+        gf_initParameters();
+        const std::uintmax_t first = std::filesystem::file_size(g_parametersPath);
+        AEROWINX.save();
+        const std::uintmax_t second = std::filesystem::file_size(g_parametersPath);
+        MAX_LIVE.current = 0;
+        gf_initParameters();
+        const std::uintmax_t third = std::filesystem::file_size(g_parametersPath);
+
+        // Whitespace, the declaration and the added settings are all a rewrite may add.
+        EXPECT_LE(first, 2 * row.text.size() + freshSize) << "input " << row.text.size() << " bytes";
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(third, first);
+        EXPECT_EQ(MAX_LIVE.current, row.maxLive);
+        for (const std::string& key : keptKeysInOrder()) {
+            if (key == "LOG") continue;
+            SCOPED_TRACE(key);
+            EXPECT_EQ(rootValuesOf(g_parametersPath, key).size(), 1u);
+        }
+        EXPECT_EQ(rootValuesOf(g_parametersPath, "LOG"), row.logs);
+        EXPECT_EQ(rootValuesOf(g_parametersPath, "PROGRAM_VERSION"), std::vector<std::string>{"10.4.3"});
+        EXPECT_TRUE(rootValuesOf(g_parametersPath, "AFG_AUTOMATIC").empty());
+        if (!row.kept.empty()) {
+            EXPECT_NE(readFile(g_parametersPath).find(row.kept), std::string::npos);
         }
     }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+
 #include "core/log.h"
 #include "core/xml.h"
 #include "support/tempDir.h"
@@ -51,4 +55,28 @@ TEST(Xml, SaveLogsAndKeepsTheOldFileOnFailure)
     EXPECT_NE(log.find("\r\n\"" + path.string() + "\" saved\r\n"), std::string::npos);
     EXPECT_NE(log.find("\r\ncould not save to \"" + (dir / "busy.xml").string() + "\"\r\n"), std::string::npos);
     EXPECT_NE(log.find("\r\ncould not save to \"" + (dir / "missing" / "p.xml").string() + "\"\r\n"), std::string::npos);
+}
+
+TEST(Xml, IndentationStopsBeyondTheDepthLimit)
+{
+    // Elements `levels` deep, one inside the other; the innermost line shows the indentation.
+    struct Row { int levels; std::string innermostLine; };
+    const Row rows[] = {
+        {g_maxIndentedDepth, std::string(g_maxIndentedDepth - 1, '\t') + "<g />"},
+        {g_maxIndentedDepth + 1, "<g />"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.levels);
+        pugi::xml_document document;
+        pugi::xml_node node = document;
+        for (int level = 0; level < row.levels; ++level) node = node.append_child("g");
+        std::ostringstream out;
+        gf_writeXml(document, out);
+        const std::string text = out.str();
+        const size_t innermost = text.find("<g />");
+        ASSERT_NE(innermost, std::string::npos);
+        EXPECT_EQ(text.substr(text.rfind('\n', innermost) + 1, text.find('\n', innermost) - text.rfind('\n', innermost) - 1),
+                  row.innermostLine);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * row.levels);  // still one element per line
+    }
 }
