@@ -1,14 +1,20 @@
 #include "core/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/format.h"
+#include "core/log.h"
 
 namespace {
 
@@ -86,6 +92,25 @@ std::filesystem::path lf_temporaryPathFor(const std::filesystem::path& target)
     return target.parent_path() / name;
 }
 
+// The process id in a name lf_temporaryPathFor made; none for any other name.
+std::optional<unsigned long> lf_temporaryOwner(const std::string& name)
+{
+    const auto digitsOnly = [](std::string_view text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - suffix.size());
+    const size_t dash = stem.rfind('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const size_t dot = stem.rfind('.', dash);
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view pid = stem.substr(dot + 1, dash - dot - 1);
+    if (!digitsOnly(pid) || !digitsOnly(stem.substr(dash + 1)) || pid.size() > 10) return std::nullopt;
+    return std::stoul(std::string(pid));
+}
+
 }  // namespace
 
 struct FileRewrite::Impl {
@@ -158,6 +183,42 @@ bool gf_rewriteFile(const std::filesystem::path& target, const std::function<voi
     if (!rewrite.isOpen()) return false;
     writer(rewrite.stream());  // an exception leaves through the destructor, which removes the temporary file
     return rewrite.commit();
+}
+
+int gf_removeEarlierTemporaryFiles(const std::filesystem::path& folder, bool belowToo)
+{
+    const unsigned long ownId = static_cast<unsigned long>(::getpid());
+    std::vector<std::filesystem::path> leftovers;
+    std::error_code error;
+    const auto collect = [&](const std::filesystem::directory_entry& entry) {
+        std::error_code statError;
+        if (!entry.is_regular_file(statError)) return;
+        const std::optional<unsigned long> owner = lf_temporaryOwner(entry.path().filename().string());
+        if (owner && *owner != ownId) leftovers.push_back(entry.path());
+    };
+    if (!std::filesystem::is_directory(folder, error)) return 0;
+    if (belowToo) {
+        std::filesystem::recursive_directory_iterator entries(
+            folder, std::filesystem::directory_options::skip_permission_denied, error);
+        for (; !error && entries != std::filesystem::recursive_directory_iterator(); entries.increment(error))
+            collect(*entries);
+    } else {
+        std::filesystem::directory_iterator entries(folder, error);
+        for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error))
+            collect(*entries);
+    }
+    if (error) gf_log(qel::format("temporary files in \"{}\" not all found: {}", folder.string(), error.message()));
+    int removed = 0;
+    for (const std::filesystem::path& path : leftovers) {
+        std::error_code removeError;
+        if (std::filesystem::remove(path, removeError)) {
+            gf_log(qel::format("\"{}\" of an earlier run removed", path.string()));
+            ++removed;
+        } else if (removeError) {
+            gf_log(qel::format("\"{}\" of an earlier run could not be removed: {}", path.string(), removeError.message()));
+        }
+    }
+    return removed;
 }
 
 std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder)

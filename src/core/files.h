@@ -52,6 +52,14 @@ private:
 bool gf_rewriteFile(const std::filesystem::path& target, const std::function<void(std::ostream&)>& writer,
                     LineEnds lineEnds = LineEnds::AsWritten);
 
+// Removes the temporary files that rewrites of an earlier process left in the folder: a process killed
+// between creating its temporary file and the rename leaves "<file>.<pid>-<n>.tmp" behind for good.
+// Only names of exactly that form go, and never one of this process's id (a rewrite of another thread
+// may be under way). With `belowToo` the folder's sub-folders are searched as well (links are not
+// followed). Each removal is logged; errors are logged and skipped, never raised: a leftover must not
+// stop a start. Returns how many were removed; a missing folder has none.
+int gf_removeEarlierTemporaryFiles(const std::filesystem::path& folder, bool belowToo);
+
 // The names without extension of a folder's files (not its sub-folders' files) whose extension is
 // ".xml" in any case and whose name without it has exactly four characters (an ICAO code), in the
 // order of the folder listing. A missing or unreadable folder gives none.

@@ -85,6 +85,26 @@ void lf_removeTreeAs(const fs::path& folder, const ErrorEntry& error)
     }
 }
 
+// A process killed during a save leaves the temporary files of its rewrites beside the program's files,
+// and its flight plans, which only its exit would have removed. At the first start of the next process
+// both go; a restart finds its own run's plans removed by its exit already.
+void lf_removeWhatAnEarlierProcessLeft()
+{
+    try {
+        gf_removeFolderTree(gf_flightPlanFolderPath());
+    } catch (const fs::filesystem_error& failure) {
+        gf_log(qel::format("flight plans of an earlier run not removed: {}", failure.what()));
+    }
+    const struct {
+        fs::path folder;
+        bool belowToo;
+    } rewritten[] = {
+        {g_dataFolder, false}, {".", false}, {g_inputFolder, false},
+        {g_outputFolder, true}, {g_airportsFolder, true},
+    };
+    for (const auto& place : rewritten) gf_removeEarlierTemporaryFiles(place.folder, place.belowToo);
+}
+
 void lf_firstControlGroup()
 {
     CUSTOM_MAX_PARK.enable(true);
@@ -239,6 +259,7 @@ void lf_prepareDataFolders()
 
 void lf_setUp()
 {
+    if (!g_restarting.load()) lf_removeWhatAnEarlierProcessLeft();
     gf_initParameters();
     lf_trimCommunitySuffix(lf_selectedInstallPath());
     lf_prepareDataFolders();

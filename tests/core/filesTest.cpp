@@ -10,9 +10,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/files.h"
+#include "core/log.h"
 #include "support/tempDir.h"
 
 namespace {
@@ -178,6 +180,87 @@ TEST(FileRewrite, KeepsThePermissionsOfTheOldFile)
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A rewrite of another process that was killed before its rename: its temporary file stays.
+std::filesystem::path lf_temporaryOfAKilledProcess(const std::filesystem::path& target)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        FileRewrite rewrite(target);
+        rewrite.stream() << "half" << std::flush;
+        const std::string name = rewrite.temporaryPath().string();
+        (void)!::write(pipeEnds[1], name.data(), name.size());
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::close(pipeEnds[1]);
+    std::string name;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) name.append(buffer, static_cast<size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status) || name.empty()) throw std::runtime_error("the rewriting process was not killed");
+    return name;
+}
+
+TEST(EarlierTemporaryFiles, OnlyTheRewritesOfOtherProcessesGo)
+{
+    TempDir dir;
+    gf_openLogAt(dir / "Log.txt");
+    const std::filesystem::path folder = dir / "data";
+    writeFile(folder / "parameters.xml", g_oldBytes);
+    const std::filesystem::path killed = lf_temporaryOfAKilledProcess(folder / "parameters.xml");
+    ASSERT_EQ(killed.parent_path(), folder);
+    ASSERT_TRUE(std::filesystem::exists(killed));
+    std::filesystem::create_directory(folder / "orig_dest");
+    const std::filesystem::path below = lf_temporaryOfAKilledProcess(folder / "orig_dest" / "4096.pln");
+
+    // This process's own rewrite, under way in another thread.
+    FileRewrite own(folder / "my_park_airports.txt");
+    ASSERT_TRUE(own.isOpen());
+    struct Row {
+        const char* name;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"EDDF.xml.1-0.tmp", true},
+        {"a-b.c.4242-17.tmp", true},
+        {"notes.tmp", false},
+        {"EDDF.xml.12x-0.tmp", false},
+        {"EDDF.xml.123-.tmp", false},
+        {"EDDF.xml.-0.tmp", false},
+        {".123-0.tmp", false},
+        {"EDDF.xml.123-0.tmp.bak", false},
+        {"EDDF.xml.123-0.TMP", false},
+        {"parameters.xml.bad", false},
+        {"EDDF-1.tmp", false},
+    };
+    for (const Row& row : rows) writeFile(folder / row.name, "x");
+    std::filesystem::create_directory(folder / "folder.1-0.tmp");  // a folder is no temporary file
+
+    EXPECT_EQ(gf_removeEarlierTemporaryFiles(folder, false), 3);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(below)) << "sub-folders only when asked";
+    EXPECT_TRUE(std::filesystem::exists(own.temporaryPath()));
+    EXPECT_TRUE(std::filesystem::exists(folder / "folder.1-0.tmp"));
+    EXPECT_EQ(readFile(folder / "parameters.xml"), g_oldBytes);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::filesystem::exists(folder / row.name), !row.removed);
+    }
+    EXPECT_EQ(gf_removeEarlierTemporaryFiles(folder, true), 1);
+    EXPECT_FALSE(std::filesystem::exists(below));
+    EXPECT_EQ(gf_removeEarlierTemporaryFiles(dir / "missing", true), 0);
+
+    own.stream() << "mine";
+    EXPECT_TRUE(own.commit());
+    gf_closeLog();
+    EXPECT_NE(readFile(dir / "Log.txt").find("\"" + killed.string() + "\" of an earlier run removed\r\n"),
+              std::string::npos);
 }
 
 TEST(ListXmlFiles, FourCharacterNamesOfXmlFilesOnly)

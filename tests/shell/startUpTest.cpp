@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/exceptions.h"
 #include "core/folders.h"
@@ -74,6 +75,39 @@ TEST_F(StartUp, FreshStartMakesItsFoldersAndRemovesWhatOlderVersionsLeft)
     EXPECT_EQ(ALL_INSTALL_PATH.current.get(), (folder() / "sim").string());
     EXPECT_FLOAT_EQ(MAX_FIT_FL.current.load(), MAX_FIT.current.load() * 0.5f + 0.5f);
     EXPECT_EQ(parking_percentage.current.load(), 30);
+}
+
+// What a process killed during its saves leaves: its rewrites' temporary files beside parameters.xml and
+// the program's other files, and its flight plans. The first start of the next process removes them;
+// a restart in the same process leaves its own run's plans to the exit path.
+TEST_F(StartUp, FirstStartRemovesWhatAKilledProcessLeftAndARestartKeepsItsOwnPlans)
+{
+    const std::string earlier = ".1-0.tmp";  // process 1 is never this one
+    const fs::path plans = g_dataFolder / "orig_dest";
+    const std::vector<fs::path> leftovers = {
+        g_dataFolder / ("parameters.xml" + earlier), plans / "4096.pln", plans / ("4096.pln" + earlier),
+        fs::path("airports") / "learned" / "thirdparty" / "Orbx" / ("EGLC.xml" + earlier),
+        fs::path("airports") / ("my_park_airports.txt" + earlier), fs::path("output") / ("LiveriesScanned.xml" + earlier),
+        fs::path("input") / ("temp.xml" + earlier), fs::path("Callsign2ObjectId.txt" + earlier)};
+    const std::vector<fs::path> untouched = {g_dataFolder / "parameters.xml.bad", fs::path("airports") / "notes.tmp",
+                                             fs::path("sim") / ("a.cfg" + earlier)};
+    for (const auto& files : {leftovers, untouched})
+        for (const fs::path& file : files) writeFile(file, "x");
+
+    lf_setUp();
+    for (const fs::path& file : leftovers) {
+        SCOPED_TRACE(file.string());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    for (const fs::path& file : untouched) {
+        SCOPED_TRACE(file.string());
+        EXPECT_TRUE(fs::exists(file));
+    }
+
+    writeFile(plans / "8192.pln", "x");
+    g_restarting = true;
+    lf_setUp();
+    EXPECT_TRUE(fs::exists(plans / "8192.pln"));
 }
 
 TEST_F(StartUp, RealTrafficOnThisPcIsDetectedByItsJar)
