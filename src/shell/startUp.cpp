@@ -145,7 +145,6 @@ void lf_emptyScannedFolders()
     gf_removeFilesInFolder(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
 }
 
-
 // Steps 2 to 8 of the thread; every exception ends in the central reporter.
 void lf_startUpWork()
 {
