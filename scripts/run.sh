@@ -89,10 +89,11 @@ usercfg=$run/localappdata/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/Local
 mkdir -p "$usercfg"
 printf 'Version 1\r\nInstalledPackagesPath "%s"\r\n' "$sim" > "$usercfg/UserCfg.opt"
 
-# The embedded simulator: the user on an EHAM stand, the liveries above installed.
+# The embedded simulator: the user on stand D8 of the EHAM file below (no flight of the recording
+# uses it), the liveries above installed.
 {
     printf '{"kind": 2020,\n "user": {"title": "Corvane demo A320", "model": "A320",\n'
-    printf '          "stand": {"latitude": 52.30780, "longitude": 4.76050, "heading": 300}},\n "titles": ['
+    printf '          "stand": {"latitude": 52.3101, "longitude": 4.7599, "heading": 300}},\n "titles": ['
     sep=""
     for title in "${titles[@]}"; do printf '%s"%s"' "$sep" "$title"; sep=", "; done
     printf ']}\n'
@@ -112,7 +113,7 @@ mkdir -p "$stock"
 {
     printf '<?xml version="1.0"?>\n<meta><info name="author" value="Corvane"/><info name="version" value="10.4.3"/>'
     printf '<info name="date" value="Dec 21,2026"/></meta>\n<parameters>\n'
-    printf '<parameter name="name" value="Amsterdam Airport Schiphol"/>\n<parameter name="publisher" value="Asobo"/>\n'
+    printf '<parameter name="airport_name" value="Amsterdam Airport Schiphol"/>\n<parameter name="publisher" value="Asobo"/>\n'
     printf '<parameter name="altitude" value="-11"/>\n</parameters>\n<parkpositions>\n'
     all_hours=$(seq -s, 0 47)
     stands=(

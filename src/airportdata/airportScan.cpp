@@ -4,10 +4,12 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,6 +34,8 @@ namespace fs = std::filesystem;
 std::atomic<int32_t> g_offlineLearningCount{0};
 std::atomic<int32_t> g_sceneryFilesRead{0};
 const std::string g_offlineLearningContact = "airports@corvane.example";
+std::function<void(const std::filesystem::path& file)> g_beforeAirportTask;
+std::atomic<bool> g_airportsScanStopped{false};
 
 namespace {
 
@@ -176,11 +180,13 @@ void lf_fillOfflineLearningFolder()
 
 }  // namespace
 
-bool lf_isExcludedFolder(const std::string& path)
+bool lf_isExcludedFolder(const std::string& path, size_t scanFolderLength)
 {
     if (path.size() >= g_maxFolderPathBytes) return true;
+    // Where the scan folder itself lies ("C:/aircraft-sim/MSFS") says nothing about its packages.
+    const std::string_view below = std::string_view(path).substr(std::min(scanFolderLength, path.size()));
     for (const char* excluded : g_excludedFolderTexts)
-        if (path.find(excluded) != std::string::npos) return true;
+        if (below.find(excluded) != std::string_view::npos) return true;
     return false;
 }
 
@@ -211,6 +217,7 @@ void lf_toParkingPositions(const fs::path& path)
 void lf_scanAirportFolder(const fs::path& folder)
 {
     gf_addScanLogLine("Scanning for addon airports in " + folder.string());
+    const size_t folderLength = folder.string().size();
     std::deque<std::future<void>> pending;
     std::string started;
     ScanProgress progress;
@@ -220,13 +227,15 @@ void lf_scanAirportFolder(const fs::path& folder)
         for (fs::recursive_directory_iterator entry(folder, options), end; entry != end; ++entry) {
             try {
                 progress.show();
-                if (lf_isExcludedFolder(entry->path().string())) {
+                if (lf_isExcludedFolder(entry->path().string(), folderLength)) {
                     entry.disable_recursion_pending();
                     continue;
                 }
                 if (!lf_passesFileFilter(*entry)) continue;
                 if (!gf_runGoesOn()) break;
                 gf_waitForWorkerSlot();
+                if (g_beforeAirportTask) g_beforeAirportTask(entry->path());
+                if (!gf_runGoesOn()) break;
                 lf_startTask(entry->path(), pending);
                 started = entry->path().string();
                 if (pending.size() > static_cast<size_t>(std::max<int32_t>(1, g_maxWorkers.load()))) {
@@ -283,6 +292,7 @@ bool gf_scanAirports(std::vector<std::string>& folders)
 {
     // A scan that writes nothing must not report the success of an earlier one.
     g_scanProducedApf = false;
+    g_airportsScanStopped = false;
     const fs::path logPath = gf_scanLogPath();
     std::error_code error;
     if (fs::exists(logPath, error)) {
@@ -297,6 +307,11 @@ bool gf_scanAirports(std::vector<std::string>& folders)
     }
     lf_appendSimulatorFolders(folders);
     for (const std::string& folder : folders) lf_scanUserAirportFolder(folder);
+    // A close at any moment of the walks stops the scan: a walk that broke off leaves no mark of
+    // the files it passed over.
+    const bool stopped = !gf_runGoesOn();
+    g_airportsScanStopped = stopped;
+    if (stopped) gf_addScanLogLine(std::string(g_warningPrefix) + "scan stopped: the program exits");
 
     std::vector<std::string> lines;
     {
@@ -308,6 +323,12 @@ bool gf_scanAirports(std::vector<std::string>& folders)
     gf_log(logPath.string() + " written");
     gf_clearStatus();
 
+    if (stopped) {
+        // What the stopped walks wrote is a part of the scenery at most: it is not taken for the
+        // airports that need learning, and the last whole scan's learning folder stays.
+        gf_log("Airports scan stopped: the program exits");
+        return false;
+    }
     lf_fillOfflineLearningFolder();
     if (g_scanProducedApf) gf_log("Airports scan successful");
     return g_scanProducedApf;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -221,6 +222,26 @@ int gf_removeEarlierTemporaryFiles(const std::filesystem::path& folder, bool bel
     return removed;
 }
 
+namespace {
+
+// The ICAO code an airport file or link file of a folder is named by: a regular file whose name
+// without extension has four characters; empty for any other entry. The extension comes back in
+// upper case.
+std::string lf_icaoFileName(const std::filesystem::directory_entry& entry, std::string& extension)
+{
+    std::error_code statError;
+    if (!entry.is_regular_file(statError))
+        return {};
+    const std::filesystem::path& path = entry.path();
+    extension = path.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string stem = path.stem().string();
+    return stem.size() == 4 ? stem : std::string();
+}
+
+} // namespace
+
 std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
@@ -229,16 +250,26 @@ std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder)
     if (error)
         return names;
     for (const auto& entry : entries) {
-        std::error_code statError;
-        if (!entry.is_regular_file(statError))
-            continue;
-        const std::filesystem::path& path = entry.path();
-        std::string extension = path.extension().string();
-        for (char& c : extension)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::string stem = path.stem().string();
-        if (extension == ".XML" && stem.size() == 4)
-            names.push_back(stem);
+        std::string extension;
+        std::string icao = lf_icaoFileName(entry, extension);
+        if (!icao.empty() && extension == ".XML")
+            names.push_back(std::move(icao));
     }
     return names;
+}
+
+int32_t gf_countAirportFiles(const std::filesystem::path& folder)
+{
+    std::set<std::string> icaos;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return 0;
+    for (const auto& entry : entries) {
+        std::string extension;
+        std::string icao = lf_icaoFileName(entry, extension);
+        if (!icao.empty() && (extension == ".XML" || extension == ".TXT"))
+            icaos.insert(std::move(icao));
+    }
+    return static_cast<int32_t>(icaos.size());
 }

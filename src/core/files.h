@@ -7,6 +7,7 @@
 //   if (!rewrite.isOpen()) return false;
 //   rewrite.stream() << text;
 //   return rewrite.commit();
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,6 +65,10 @@ int gf_removeEarlierTemporaryFiles(const std::filesystem::path& folder, bool bel
 // ".xml" in any case and whose name without it has exactly four characters (an ICAO code), in the
 // order of the folder listing. A missing or unreadable folder gives none.
 std::vector<std::string> gf_listXmlFiles(const std::filesystem::path& folder);
+// The airports a folder of airport files holds: the ICAO codes of its files (not its sub-folders')
+// named like those of gf_listXmlFiles with the extension ".xml" (an airport file) or ".txt" (a link
+// file) in any case, each code once. A missing or unreadable folder holds none.
+int32_t gf_countAirportFiles(const std::filesystem::path& folder);
 
 // Removes the direct entries of a folder, each with one non-recursive remove (a sub-folder that
 // is not empty therefore fails). An entry the system reports as not removed logs

@@ -158,12 +158,11 @@ void lf_switchSetting(CheckBoxParameter& setting, bool on)
     gf_invalidatePanel(g_optionPanel);
 }
 
-
-void lf_countAirportFolders()
+// The folders the airports scan writes anew (for MSFS 2024 the simaddon folder is the package's).
+void lf_emptyScannedFolders()
 {
-    MainWindow::thirdPartyAirportCount = gf_countSubfolders(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
-    MainWindow::simaddonAirportCount = gf_countSubfolders(lf_msfs2020() ? g_mySimaddon : g_simaddon2024Folder);
-    gf_invalidatePanel(g_headerPanel);
+    if (lf_msfs2020()) gf_removeFilesInFolder(g_mySimaddon);
+    gf_removeFilesInFolder(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
 }
 
 // Steps 2 to 8 of the thread; every exception ends in the central reporter.
@@ -200,6 +199,14 @@ void lf_startUpWork()
 }
 
 } // namespace
+
+void lf_countAirportFolders()
+{
+    // The scan writes plain airport and link files there, one airport each.
+    MainWindow::thirdPartyAirportCount = gf_countAirportFiles(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
+    MainWindow::simaddonAirportCount = gf_countAirportFiles(lf_msfs2020() ? g_mySimaddon : g_simaddon2024Folder);
+    gf_invalidatePanel(g_headerPanel);
+}
 
 fs::path gf_realTrafficJarPath()
 {
@@ -327,12 +334,18 @@ void lf_scanAirportsStep()
     gf_setStatus("Scanning for addon airports ...", false);
     gf_log("\n++++++++++++++++++++++++ airports scan starts +++++++++++++++++++++++++++++");
     gf_readAirportNames();
-    if (lf_msfs2020()) gf_removeFilesInFolder(g_mySimaddon);
-    gf_removeFilesInFolder(lf_msfs2020() ? g_myThirdparty : g_myThirdparty2024);
+    lf_emptyScannedFolders();
     std::vector<std::string> folders;
     folders.reserve(10);
-    if (!gf_scanAirports(folders)) gf_setStatus("Warning: Scan has not found any add-on airports", true);
-    lf_switchSetting(SCAN_AIRPORTS, false);
+    const bool produced = gf_scanAirports(folders);
+    if (g_airportsScanStopped.load()) {
+        // Stopped by an exit or a close: SCAN_AIRPORTS stays on, so the next start scans again, and
+        // the part written goes, so that no run takes it for the add-on airports installed.
+        lf_emptyScannedFolders();
+    } else {
+        if (!produced) gf_setStatus("Warning: Scan has not found any add-on airports", true);
+        lf_switchSetting(SCAN_AIRPORTS, false);
+    }
     g_airportNames.clear();
     gf_log("-------------------------- airports scan ends    ----------------------------\n");
 }

@@ -37,5 +37,8 @@ void lf_clearArchiveThirdparty();
 void lf_scanLiveriesStep(bool scan);
 // The add-on airport scan.
 void lf_scanAirportsStep();
+// The header's airport counts: the airports in the third party and the simaddon folder of the
+// selected simulator.
+void lf_countAirportFolders();
 // The RealTraffic installation this PC would have: <roaming>/InsideSystems/RealTraffic.jar.
 std::filesystem::path gf_realTrafficJarPath();

@@ -379,20 +379,47 @@ TEST_F(AirportScanTest, FoldersFlagsAndSuccess)
 TEST(AirportScanFilters, FoldersAndExtensions)
 {
     struct Row {
-        std::string path;
+        std::string scanFolder;  // the walk's own folder: its words do not count
+        std::string below;
         bool excluded;
     };
     const Row rows[] = {
-        {"Community/aircraft-carrier-scenery", true}, {"Community/fs-base-genericairports", true},
-        {"Community/orbx-egll", false},                {"Community/Aircraft-egll", false},
-        {"Community/fsltl-traffic-base", true},        {std::string(249, 'x'), false},
-        {std::string(250, 'x'), true},                 {"Official/OneStore/asobo-landingchallenge-x", true},
+        {"", "Community/aircraft-carrier-scenery", true},
+        {"", "Community/fs-base-genericairports", true},
+        {"", "Community/orbx-egll", false},
+        {"", "Community/Aircraft-egll", false},
+        {"", "Community/fsltl-traffic-base", true},
+        {"", std::string(249, 'x'), false},
+        {"", std::string(250, 'x'), true},
+        {"", "Official/OneStore/asobo-landingchallenge-x", true},
+        {"/home/me/aircraft-sim/MSFS/Community", "/orbx-egll", false},
+        {"/home/me/aircraft-sim/MSFS/Community", "/aircraft-carrier-scenery", true},
+        {"/home/me/aircraft-sim/MSFS/Community", "", false},
+        {"/data/simobjects", "/pkg/" + std::string(230, 'x'), true},  // the length counts the whole path
     };
-    for (const Row& row : rows) EXPECT_EQ(lf_isExcludedFolder(row.path), row.excluded) << row.path;
+    for (const Row& row : rows)
+        EXPECT_EQ(lf_isExcludedFolder(row.scanFolder + row.below, row.scanFolder.size()), row.excluded)
+            << row.scanFolder << " + " << row.below;
     EXPECT_TRUE(lf_isBglExtension(".BGL"));
     EXPECT_TRUE(lf_isBglExtension(".bgl"));
     EXPECT_FALSE(lf_isBglExtension(".Bgl"));
     EXPECT_FALSE(lf_isBglExtension(".bglx"));
+}
+
+// The simulator's packages below a folder named after aircraft: its packages are read, an excluded
+// package below it is still passed over.
+TEST_F(AirportScanTest, ExcludedWordsCountOnlyBelowTheScannedFolder)
+{
+    bglgen::File file;
+    file.airports.push_back(lf_heathrow());
+    const fs::path packages = dir / "aircraft-sim" / "MSFS";
+    bglgen::writeBglFile(packages / "Community/some-scenery-egll/scenery/EGLL.bgl", file);
+    file.airports[0].icao = "KNUW";
+    bglgen::writeBglFile(packages / "Community/aircraft-carrier-scenery/scenery/KNUW.bgl", file);
+    MSFS_INSTALL_PATH.current = packages.string();
+    EXPECT_TRUE(gf_scanAirports({}));
+    EXPECT_TRUE(fs::exists("airports/my_thirdparty/EGLL.xml")) << readFile(gf_scanLogPath());
+    EXPECT_FALSE(fs::exists("airports/my_thirdparty/KNUW.xml"));
 }
 
 // Folder links are followed; one that leads back up the tree ends at the path length limit instead

@@ -274,3 +274,28 @@ TEST(ListXmlFiles, FourCharacterNamesOfXmlFilesOnly)
     EXPECT_EQ(names, (std::vector<std::string>{"EGLL", "EHAM", "KJFK"}));
     EXPECT_TRUE(gf_listXmlFiles(dir.path() / "missing").empty());
 }
+
+TEST(CountAirportFiles, OneAirportPerCodeOfAnAirportFileOrLinkFile)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        int32_t airports;
+    };
+    const Row rows[] = {
+        {"empty", {}, {}, 0},
+        {"airport files and link files", {"EGLL.xml", "EHAM.txt", "LFPG.XML", "EDDF.Txt"}, {}, 4},
+        {"a file and a link of one airport", {"EGLL.xml", "EGLL.txt"}, {}, 1},
+        {"names that are no airport's", {"EGL.xml", "EGLLX.txt", "LFPG.xml.bak", "EHAM.bgl", "KJFK"}, {}, 0},
+        {"sub-folders hold no airport", {"EGLL.txt"}, {"LOWW", "LOWI.xml"}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        for (const std::string& name : row.files) std::ofstream(dir.path() / name) << "x";
+        for (const std::string& name : row.folders) std::filesystem::create_directory(dir.path() / name);
+        EXPECT_EQ(gf_countAirportFiles(dir.path()), row.airports);
+    }
+    EXPECT_EQ(gf_countAirportFiles("missing-folder"), 0);
+}

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "airportdata/airportScan.h"
+#include "bglGen.h"
 #include "core/exceptions.h"
+#include "core/files.h"
 #include "core/folders.h"
 #include "core/mainWindow.h"
 #include "core/runState.h"
 #include "core/settings.h"
 #include "core/status.h"
+#include "core/workers.h"
 #include "realtraffic/udpReader.h"
 #include "shell/startUp.h"
 #include "shellFixture.h"
@@ -185,6 +189,71 @@ TEST_F(StartUp, CommunitySuffixIsTrimmedAndSavedOnlyWhenPresent)
         EXPECT_EQ(fs::exists(g_parametersPath), row.saved);
     }
     MSFS_INSTALL_PATH.current = "";
+}
+
+// A close at any moment of the airports scan stops it: false, "stopped" in the log, SCAN_AIRPORTS
+// kept on and saved so, what it wrote removed, and the off-line learning folder of the last whole
+// scan kept. The first row is the whole scan the others are measured against.
+TEST_F(StartUp, AirportsScanStoppedByACloseAtAnyMomentIsScannedAgain)
+{
+    lf_setUp();
+    bglgen::TreeOptions options;
+    options.files = 12;
+    options.parkings = 4;
+    int readable = 0;
+    for (const bglgen::TreeFile& file : bglgen::writeSceneryTree(folder() / "sim", options))
+        readable += file.scanned ? 1 : 0;
+    ASSERT_GT(readable, 3);
+    const int32_t workers = g_maxWorkers.exchange(2);
+    struct Row {
+        const char* name;
+        int closeAtTask;  // the task before whose start the window is closed; 0: before the scan, -1: never
+        std::atomic<bool>* flag;
+    };
+    const Row rows[] = {
+        {"no close", -1, &g_closing},
+        {"before the scan", 0, &g_closing},
+        {"at the first file", 1, &g_closing},
+        {"in the walk", 3, &g_closing},
+        {"at the last file", readable, &g_closing},
+        {"an exit in the walk", 2, &g_exiting},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gf_removeFolderTree("airports/TBLO");
+        writeFile("airports/TBLO/OLD1.xml", "the last whole scan's");
+        writeFile("airports/my_thirdparty/ZZZZ.xml", "an earlier scan's");
+        SCAN_AIRPORTS.current = true;
+        SCAN_AIRPORTS.save();
+        const std::size_t logBefore = logText().size();
+        int started = 0;
+        g_beforeAirportTask = [&](const fs::path&) {
+            if (++started == row.closeAtTask) *row.flag = true;
+        };
+        if (row.closeAtTask == 0) *row.flag = true;
+        lf_scanAirportsStep();
+        g_beforeAirportTask = nullptr;
+        const bool stopped = row.closeAtTask >= 0;
+        *row.flag = false;
+        lf_countAirportFolders();
+
+        EXPECT_EQ(started, stopped ? row.closeAtTask : readable);
+        EXPECT_EQ(g_runningWorkers.load(), 0);
+        EXPECT_EQ(g_airportsScanStopped.load(), stopped);
+        EXPECT_EQ(SCAN_AIRPORTS.current.load(), stopped);
+        const bool savedOff = parametersText().find("\"SCAN_AIRPORTS\" value=\"false\"") != std::string::npos;
+        EXPECT_EQ(savedOff, !stopped) << parametersText();
+        const std::string log = logText().substr(logBefore);
+        EXPECT_EQ(log.find("Airports scan successful") != std::string::npos, !stopped) << log;
+        EXPECT_EQ(log.find("Airports scan stopped: the program exits") != std::string::npos, stopped) << log;
+        EXPECT_EQ(log.find("Scan has not found any add-on airports"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists("airports/my_thirdparty/ZZZZ.xml"));
+        const int written = gf_countAirportFiles("airports/my_thirdparty") + gf_countAirportFiles("airports/my_simaddon");
+        EXPECT_EQ(written == 0, stopped) << written;
+        EXPECT_EQ(MainWindow::thirdPartyAirportCount + MainWindow::simaddonAirportCount, written);
+        EXPECT_EQ(fs::exists("airports/TBLO/OLD1.xml"), stopped);
+    }
+    g_maxWorkers = workers;
 }
 
 } // namespace

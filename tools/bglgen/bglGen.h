@@ -12,6 +12,7 @@
 // of another kind.
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,5 +111,10 @@ std::string manifestJson(const std::optional<std::string>& manufacturer, const s
 
 // Seeds for the fuzz target: one file per shape (happy path, value cases, hostile knobs).
 void writeFuzzSeeds(const std::filesystem::path& folder);
+
+// The command line of corvane-bglgen without the program name: 0 after writing (a summary line for a
+// tree) or after --help (the usage on out); 2 with the usage on err for a wrong call; 1 when writing
+// failed (the reason on err).
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace bglgen
