@@ -94,6 +94,18 @@ void lf_requestOneCreation() {
         }
 }
 
+// The walk over the live aircraft runs ahead of itself: the lines that the step reads and writes of the
+// record a few places on are asked for now, so that their cache and page misses (the step finds cold
+// caches every 10 ms) overlap with the work on this one.
+constexpr std::ptrdiff_t s_prefetchAhead = 12;
+constexpr std::size_t s_cacheLine = 64;
+
+void lf_prefetchStepLines(const LiveAircraft& live) {
+    const char* const first = reinterpret_cast<const char*>(&live.objectId);
+    const char* const last = reinterpret_cast<const char*>(&live.track) + sizeof(TrackPoints::FrontView);
+    for (const char* line = first; line < last; line += s_cacheLine) __builtin_prefetch(line, 1);
+}
+
 // Statically parked aircraft withdrawn before their creation reached the simulator.
 void lf_dropWithdrawnStatics() {
     for (std::size_t i = 0; i < g_staticParkedAircraft.size();) {
@@ -109,10 +121,16 @@ void lf_dropWithdrawnStatics() {
 
 void lf_updateAiAircraft() {
     bool anyPending = false;
-    for (LiveAircraft& live : g_liveAircraft) {
+    LiveAircraft* const end = g_liveAircraft.data() + g_liveAircraft.size();
+    for (LiveAircraft* at = g_liveAircraft.data(); at != end; ++at) {
+        if (end - at > s_prefetchAhead) lf_prefetchStepLines(at[s_prefetchAhead]);
+        LiveAircraft& live = *at;
         if (live.simState == g_simReady) {
-            if (!live.track.empty() && g_aiTick.load() >= live.track.front().dueTick) lf_advanceTrack(live);
-            const bool stationary = !live.track.empty() && live.track.front().stationary;
+            // The front's view, not the deque: the step stays within the record's first lines.
+            if (const auto& front = live.track.frontView(); !front.empty && g_aiTick.load() >= front.dueTick)
+                lf_advanceTrack(live);
+            const auto& front = live.track.frontView();
+            const bool stationary = !front.empty && front.stationary;
             live.position.verticalSpeed = live.targetVs / 60.0;
             live.position.airspeed = stationary ? 0.0 : live.targetAirspeed;
             if (live.simState == g_simReady) {
