@@ -1,10 +1,13 @@
 // One AI step of a busy traffic run: 1000 live aircraft moving in the simulator, two reports taken in
 // and the positions handed over, without a simulator (requests are off). Goal: under 100 us per step,
-// 1 % of the 10 ms step (Release).
+// 1 % of the 10 ms step (Release), at the program's cadence: BM_AiCycleTickCold evicts the caches
+// before every step, as the 10 ms between two steps of the program do; BM_AiCycleTick runs the steps
+// back to back on warm caches.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
 
+#include "coldCaches.h"
 #include "core/flightRecord.h"
 #include "liveai/aiCycle.h"
 #include "liveai/liveAircraft.h"
@@ -55,7 +58,7 @@ void lf_fillTraffic() {
     }
 }
 
-void BM_AiCycleTick(benchmark::State& state) {
+void lf_runSteps(benchmark::State& state, bool coldCaches) {
     g_simRequestError = true;  // no simulator: no requests
     g_rtLocal = false;
     g_userObjectId = 1;
@@ -68,6 +71,11 @@ void BM_AiCycleTick(benchmark::State& state) {
     report.type = "B738";
     int next = 0;
     for (auto _ : state) {
+        if (coldCaches) {
+            state.PauseTiming();
+            gf_evictCaches();
+            state.ResumeTiming();
+        }
         // Two reports a step, each aircraft's next one every 500 steps.
         for (int k = 0; k < 2; ++k) {
             const int i = next;
@@ -82,6 +90,7 @@ void BM_AiCycleTick(benchmark::State& state) {
         gf_aiCycleTick();
     }
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
+    state.counters["goal_us"] = 100;
     g_liveAircraft.clear();
     {
         std::lock_guard lock(g_reportQueueMutex);
@@ -89,6 +98,9 @@ void BM_AiCycleTick(benchmark::State& state) {
     }
     gf_resetCommandQueues();
 }
+void BM_AiCycleTick(benchmark::State& state) { lf_runSteps(state, false); }
+void BM_AiCycleTickCold(benchmark::State& state) { lf_runSteps(state, true); }
 BENCHMARK(BM_AiCycleTick)->Unit(benchmark::kMicrosecond)->Iterations(6000);
+BENCHMARK(BM_AiCycleTickCold)->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
 }  // namespace

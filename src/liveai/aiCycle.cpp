@@ -1,6 +1,7 @@
 #include "liveai/aiCycle.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "airportdata/apfData.h"
@@ -31,7 +32,20 @@ constexpr int32_t s_removalEvery = 10;
 constexpr int32_t s_creationEvery = 50;
 constexpr int32_t s_rangeRequestEvery = 20;
 constexpr int32_t s_userPositionEvery = 100;
-constexpr int32_t s_reportsPerStep = 2;
+constexpr std::size_t s_reportsPerStep = 2;
+// A backlog (more than two reports a step arriving, 1000 aircraft every 2 s bring five) is taken in
+// within 1000 steps, 10 s, well inside the 30 s that a report waits for its due step: a report taken
+// in after its due step can no longer be flown, and a new aircraft whose reports all come late is never
+// created.
+constexpr std::size_t s_backlogDrainSteps = 1000;
+// Reports beyond the two of a step are taken in only while the step has run less than 2 ms of its 10.
+constexpr int64_t s_intakeBudgetNs = 2'000'000;
+
+int64_t lf_steadyClockNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+int64_t (*s_stepClock)() = lf_steadyClockNs;
 
 // One removal every 10 steps, one creation every 50 (live first); the next static aircraft of the
 // plan is prepared only while no live creation waits.
@@ -54,9 +68,14 @@ void lf_paceSimulatorCommands(int32_t n) {
     if (!g_staticParkedList.empty()) gf_createNextStaticParked();
 }
 
-void lf_takeReports() {
+// Two reports a step while the queue is short; a longer queue is taken in faster, as far as the step's
+// time budget allows.
+void lf_takeReports(int64_t stepStartNs) {
     std::lock_guard lock(g_reportQueueMutex);
-    for (int32_t i = 0; i < s_reportsPerStep && !g_flightReports.empty(); ++i) {
+    const std::size_t bound =
+        std::max(s_reportsPerStep, (g_flightReports.size() + s_backlogDrainSteps - 1) / s_backlogDrainSteps);
+    for (std::size_t i = 0; i < bound && !g_flightReports.empty(); ++i) {
+        if (i >= s_reportsPerStep && s_stepClock() - stepStartNs >= s_intakeBudgetNs) break;
         gf_matchFlightRecord(g_flightReports.front());
         g_flightReports.pop_front();
     }
@@ -75,6 +94,18 @@ void lf_requestOneCreation() {
         }
 }
 
+// The walk over the live aircraft runs ahead of itself: the lines that the step reads and writes of the
+// record a few places on are asked for now, so that their cache and page misses (the step finds cold
+// caches every 10 ms) overlap with the work on this one.
+constexpr std::ptrdiff_t s_prefetchAhead = 12;
+constexpr std::size_t s_cacheLine = 64;
+
+void lf_prefetchStepLines(const LiveAircraft& live) {
+    const char* const first = reinterpret_cast<const char*>(&live.objectId);
+    const char* const last = reinterpret_cast<const char*>(&live.track) + sizeof(TrackPoints::FrontView);
+    for (const char* line = first; line < last; line += s_cacheLine) __builtin_prefetch(line, 1);
+}
+
 // Statically parked aircraft withdrawn before their creation reached the simulator.
 void lf_dropWithdrawnStatics() {
     for (std::size_t i = 0; i < g_staticParkedAircraft.size();) {
@@ -90,10 +121,16 @@ void lf_dropWithdrawnStatics() {
 
 void lf_updateAiAircraft() {
     bool anyPending = false;
-    for (LiveAircraft& live : g_liveAircraft) {
+    LiveAircraft* const end = g_liveAircraft.data() + g_liveAircraft.size();
+    for (LiveAircraft* at = g_liveAircraft.data(); at != end; ++at) {
+        if (end - at > s_prefetchAhead) lf_prefetchStepLines(at[s_prefetchAhead]);
+        LiveAircraft& live = *at;
         if (live.simState == g_simReady) {
-            if (!live.track.empty() && g_aiTick.load() >= live.track.front().dueTick) lf_advanceTrack(live);
-            const bool stationary = !live.track.empty() && live.track.front().stationary;
+            // The front's view, not the deque: the step stays within the record's first lines.
+            if (const auto& front = live.track.frontView(); !front.empty && g_aiTick.load() >= front.dueTick)
+                lf_advanceTrack(live);
+            const auto& front = live.track.frontView();
+            const bool stationary = !front.empty && front.stationary;
             live.position.verticalSpeed = live.targetVs / 60.0;
             live.position.airspeed = stationary ? 0.0 : live.targetAirspeed;
             if (live.simState == g_simReady) {
@@ -114,13 +151,16 @@ void lf_updateAiAircraft() {
     gf_handOverPositions();
 }
 
+void gf_setAiStepClock(int64_t (*clock)()) { s_stepClock = clock != nullptr ? clock : lf_steadyClockNs; }
+
 void gf_aiCycleTick() {
     const int32_t n = g_aiTick.load();
+    const int64_t startNs = s_stepClock();
     gf_processSimNotifications();
     lf_updateAiAircraft();
     lf_dropWithdrawnStatics();
     lf_paceSimulatorCommands(n);
-    lf_takeReports();
+    lf_takeReports(startNs);
     lf_requestOneCreation();
     if (n % s_rangeRequestEvery == 0) gf_requestAiInRange();
     if (n % s_userPositionEvery == 0) {

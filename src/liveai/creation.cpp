@@ -340,9 +340,10 @@ bool LiveAircraft::crossesUserPath() const {
 }
 
 void lf_creationStep(LiveAircraft& live) {
-    if (live.track.empty()) return lf_dropAircraft(live);
-    const TrackPoint& front = live.track.front();
-    const int32_t lead = (!front.airborne && front.gs > 0.0) ? 300 : 100;
+    // Until its front point can be due, a waiting aircraft costs the step only the front's view.
+    const TrackPoints::FrontView& front = live.track.frontView();
+    if (front.empty) return lf_dropAircraft(live);
+    const int32_t lead = (!front.airborne && front.moving) ? 300 : 100;
     if (g_aiTick.load() < front.dueTick - lead) return;
     if (live.track.size() == 1) return lf_dropAircraft(live);
     if (lf_endsWithUnderscore(live.callsign) &&

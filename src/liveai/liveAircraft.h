@@ -17,6 +17,7 @@
 #include "core/flightRecord.h"
 #include "core/geodesy.h"
 #include "liveai/aiAircraft.h"
+#include "liveai/trackPoints.h"
 #include "simlink/records.h"
 
 inline constexpr int32_t g_phasePushBack = 0;
@@ -32,13 +33,10 @@ inline constexpr int32_t g_phaseNew = 7;
 inline constexpr int32_t g_weekOfTicks = 60480000;
 
 struct LiveAircraft : AiAircraft {
+    // What the AI step reads of every aircraft every 10 ms lies together, from the head's simState and
+    // objectId to the track's view of its front point: a few cache lines per aircraft, not scattered
+    // over the whole record.
     AiPositionData position{};            // sent to the simulator every step
-    std::deque<TrackPoint> track;         // points still to be flown; the front is the target
-    double lastReportTime = 0.0;          // timestamp (s) of the last report taken in
-    double parkedCheckLatitude = 0.0;     // position at the last test against static parked aircraft
-    double parkedCheckLongitude = 0.0;
-    int64_t standTime = 0;                // system clock (100 ns ticks) when it parked or last reported there
-    int32_t syntheticPoints = 0;          // >0 synthetic points run (n-1 more may follow), -1 spent
     int32_t phase = g_phaseNew;
     int32_t previousPhase = g_phaseNew;
     bool reportAtStand = false;           // a report arrived while bound for or parked at its stand
@@ -46,6 +44,10 @@ struct LiveAircraft : AiAircraft {
     bool hasFlightPlan = false;           // a flight plan file was written for the object
     bool heldForUser = false;             // creation held back for a collision with the user
     bool recreate = false;                // being created again after a removal for re-creation
+    int32_t flareStage = 0;
+    bool approaching = false;
+    bool noseLowering = false;
+    bool headingTurn = false;
     // Motion state.
     double latStep = 0.0;                 // degrees per step
     double lonStep = 0.0;
@@ -55,10 +57,18 @@ struct LiveAircraft : AiAircraft {
     double altitudeStep = 0.0;            // feet per step
     double targetVs = 0.0;                // feet per minute
     double targetAirspeed = 0.0;          // knots; negative while pushed back
+    double segmentCourse = 0.0;           // radians
+    double agl = 2500.0;                  // feet, from the simulator's ground data
     GroundCurve curve{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(),
                       std::numeric_limits<double>::quiet_NaN()};
     double curveT = 0.0;
     double curveTStep = 0.0;
+    TrackPoints track;                    // points still to be flown; the front is the target
+    double lastReportTime = 0.0;          // timestamp (s) of the last report taken in
+    double parkedCheckLatitude = 0.0;     // position at the last test against static parked aircraft
+    double parkedCheckLongitude = 0.0;
+    int64_t standTime = 0;                // system clock (100 ns ticks) when it parked or last reported there
+    int32_t syntheticPoints = 0;          // >0 synthetic points run (n-1 more may follow), -1 spent
     double curveTurnDeg = 0.0;
     TrackPoint pushAltPoint{};
     double standSearchLatitude = 0.0;     // last point for which an arrival stand was sought
@@ -68,8 +78,6 @@ struct LiveAircraft : AiAircraft {
     int32_t pushBackStep = 0;
     int32_t climbCounter = 1;
     int32_t standMoves = 0;
-    double segmentCourse = 0.0;           // radians
-    double agl = 2500.0;                  // feet, from the simulator's ground data
     double heightAboveField = 0.0;
     double touchdownHeading = 0.0;
     double phaseOneDistance = 0.0;        // nm
@@ -80,18 +88,14 @@ struct LiveAircraft : AiAircraft {
     bool pushTurnRight = false;
     bool pushTurnKnown = false;
     std::optional<double> fieldElevation;  // feet
-    int32_t flareStage = 0;
-    bool approaching = false;
     bool landedHere = false;
     bool towed = false;
     bool goAround = false;
     bool takeoffStarted = false;
     bool highLightsSet = false;
     bool lowLightsSet = false;
-    bool noseLowering = false;
     bool landed = false;
     bool leftStand = false;
-    bool headingTurn = false;
 
     LiveAircraft() = default;
     LiveAircraft(const TrackPoint& first, AircraftInfo info, double timestamp);

@@ -192,6 +192,45 @@ TEST_F(AiCycleTest, ThreeReportsQueuedTwoTakenPerStep) {
     gf_aiCycleTick();
     EXPECT_EQ(g_liveAircraft.size(), 3u);
 }
+
+// The step's clock for the intake budget: each reading advances it by s_clockStepNs.
+int64_t s_clockNs = 0;
+int64_t s_clockStepNs = 0;
+int64_t advancingClock() { return s_clockNs += s_clockStepNs; }
+
+TEST_F(AiCycleTest, BacklogIsTakenInFasterWithinTheStepBudget) {
+    struct Row {
+        const char* name;
+        std::size_t queued;
+        int64_t clockStepNs;
+        std::size_t taken;
+    };
+    const Row rows[] = {
+        {"short queue, two a step", 2000, 0, 2},
+        {"just longer, three", 2001, 0, 3},
+        {"backlog of 5000 drains in 1000 steps", 5000, 0, 5},
+        {"the full queue", 20000, 0, 20},
+        {"budget spent after the third", 5000, 1'000'000, 3},
+        {"budget spent at once, still two", 5000, 2'000'000, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gf_resetLiveTestState();
+        g_simRequestError = true;
+        g_aiTick = 1;
+        s_clockNs = 0;
+        s_clockStepNs = row.clockStepNs;
+        gf_setAiStepClock(advancingClock);
+        FlightRecord report = gf_testReport(30001, "KLM1", "B738", 52.0, 4.0, 0, 0, 0, 1000, 5000);
+        for (std::size_t i = 0; i < row.queued; ++i) {
+            FlightRecord copy = report;
+            gf_handOverReport(copy);
+        }
+        gf_aiCycleTick();
+        std::lock_guard lock(g_reportQueueMutex);
+        EXPECT_EQ(row.queued - g_flightReports.size(), row.taken);
+    }
+}
 }  // namespace
 
 namespace {

@@ -96,6 +96,7 @@ void gf_resetLiveTestState() {
     MAX_LIVE.current = MAX_LIVE.defaultValue;
     g_weekSlot = gf_makeWeekSlot(3, 20);
     g_aiTick = 0;
+    gf_setAiStepClock(nullptr);
 }
 
 FlightRecord gf_testReport(uint32_t hexid, const std::string& callsign, const std::string& type, double lat, double lon,

@@ -13,6 +13,7 @@
 #include "core/folders.h"
 #include "core/mainWindow.h"
 #include "core/settings.h"
+#include "liveai/aiCycle.h"
 #include "liveai/creation.h"
 #include "liveai/flightPlans.h"
 #include "liveai/harness.h"
@@ -336,6 +337,31 @@ TEST_F(Scenarios, LiveLimitWithSixDueAtOnce) {
     ASSERT_NO_FATAL_FAILURE(run(s));
     EXPECT_EQ(traceOf("created").size(), 3u);
     EXPECT_EQ(most, 3u);
+}
+
+TEST_F(Scenarios, BusyAreaKeepsCreatingAircraft) {
+    // 1000 aircraft reporting every 2 s bring five reports a step: the intake queue holds thousands.
+    HarnessScenario s;
+    s.name = "busy-area";
+    s.flights = kAirport;
+    for (int i = 0; i < 1000; ++i)
+        s.flights += overflight(qel::format("KLM{}", 1000 + i), "B738", 4850000 + static_cast<uint32_t>(i), i % 2,
+                                gf_destinationPoint(kUser, i * 0.36 * g_degToRad, (10 + i % 20) * kFeetPerNm), 90,
+                                12000 + 100 * (i % 30), 150, 240);
+    s.liveries = kLiveries;
+    s.userLatitude = kUser.latitude;
+    s.userLongitude = kUser.longitude;
+    s.steps = 15000;
+    // The budget of the step never runs out here: the test decides nothing by the machine's speed.
+    s.setUp = [] { gf_setAiStepClock([] { return int64_t{0}; }); };
+    const uint64_t droppedBefore = gf_droppedReportCount();
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    // Creations go to the simulator at two a second from the first due step on, and every aircraft created
+    // stays: its reports keep coming in before they fall due, so its track never runs out.
+    EXPECT_GE(traceOf("created").size(), 200u);
+    EXPECT_TRUE(traceOf("removed").empty());
+    EXPECT_EQ(ourObjects(*m_sim), traceOf("created").size());
+    EXPECT_EQ(gf_droppedReportCount(), droppedBefore);
 }
 
 TEST_F(Scenarios, CreationFailure) {
