@@ -12,6 +12,7 @@
 // filters and hands an accepted FlightRecord to the intake queue, due 30 seconds later. A datagram
 // that fails a rule is dropped without a log line.
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,7 +21,9 @@
 
 #include <cstdint>
 #include "core/flightRecord.h"
+#include "airportdata/parkAirport.h"
 #include "core/geodesy.h"
+#include "realtraffic/radiusBound.h"
 #include "realtraffic/udpReader.h"
 
 // How processLine left a datagram; tests and the reader's counters read it.
@@ -63,9 +66,6 @@ public:
     void setRadiusCentre(double lat, double lon);
     LatLon radiusCentre() const;
 
-    // Template refilled for every datagram. The last traffic time is not its timestamp (which every
-    // datagram resets) but g_lastTrafficTime (core/timeText.h), set only when a timestamp parsed.
-    FlightRecord record;
     std::vector<std::string_view> fields;    // views into buffer
     std::mutex seenCallsignsMutex;           // every access to seenCallsigns holds it
     std::set<std::string> seenCallsigns;
@@ -81,15 +81,37 @@ public:
     std::atomic<int32_t> lastVerdict{0};
     std::atomic<int32_t> lastCode{0};
 
+    // The reader's own copies of what other threads set, each taken again (as one value, under its
+    // owner's lock) only when it changed: the traffic radius around its centre, the park airport and
+    // the 5 nm around it.
+    const RadiusBound& trafficRadius();
+    const ParkAirportView& parkAirport();
+    const RadiusBound& groundCircle();  // after parkAirport()
+
+    // The record the rules fill in place, one a datagram; an accepted one goes into the intake queue
+    // as it is, and a free one of the queue takes its place. The last traffic time is not its timestamp
+    // (which every datagram resets) but g_lastTrafficTime (core/timeText.h), set only when a timestamp
+    // parsed.
+    std::unique_ptr<FlightRecord> report = std::make_unique<FlightRecord>();
+
 private:
     mutable std::mutex m_centreMutex;
     LatLon m_radiusCentre;
+    std::atomic<uint64_t> m_centreVersion{0};  // raised under m_centreMutex with every new centre
+
+    // Touched by the reader's thread only.
+    RadiusBound m_trafficRadius;
+    uint64_t m_trafficRadiusVersion = ~uint64_t{0};
+    ParkAirportView m_parkAirport;
+    RadiusBound m_groundCircle;
+    uint64_t m_parkAirportVersion = ~uint64_t{0};
 };
 
 extern TrafficReader g_trafficReader;
 
 // Fills fields: each "," ends a field; the text after the last comma is a field only when not empty.
-void lf_splitFields(std::string_view text, std::vector<std::string_view>& fields);
+// Returns whether the text holds a blank anywhere.
+bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields);
 
 // The number readers of the datagram: the leading number of the field, nothing before it; false
 // when there is none. A non-finite value is no number.
