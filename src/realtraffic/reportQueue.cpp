@@ -112,11 +112,7 @@ bool gf_handOverReport(FlightRecord& record) {
 }
 
 bool gf_handOverReport(std::unique_ptr<FlightRecord>& record) {
-    if (!lf_handOver(record->point, [&] { g_flightReports.exchangeBack(record); })) return false;
-    // The free record was last touched long ago: fetch it while the next datagram arrives and is split.
-    const char* bytes = reinterpret_cast<const char*>(record.get());
-    for (std::size_t at = 0; at < sizeof(FlightRecord); at += 64) __builtin_prefetch(bytes + at, 1);
-    return true;
+    return lf_handOver(record->point, [&] { g_flightReports.exchangeBack(record); });
 }
 
 void gf_setAcceptReports(bool accept) {

@@ -91,6 +91,13 @@ void lf_resetRecord(FlightRecord& rec) {
     rec.checksum = 0;
 }
 
+// A callsign is a few bytes: a loop beats the call of a library search.
+bool lf_hasAt(std::string_view text) {
+    for (char c : text)
+        if (c == '@') return true;
+    return false;
+}
+
 bool lf_isNotAircraftType(std::string_view type) {
     static constexpr uint32_t notAircraft[] = {lf_word("GRND"), lf_word("GLID"), lf_word("SERV"),
                                                lf_word("BALL"), lf_word("PARA"), lf_word("SHIP")};
@@ -102,49 +109,43 @@ bool lf_isNotAircraftType(std::string_view type) {
 
 }  // namespace
 
-bool lf_leadingDouble(std::string_view field, double& value) {
-    const char* end = field.data() + field.size();
-    auto [ptr, ec] = std::from_chars(field.data(), end, value, std::chars_format::general);
-    return ec == std::errc() && std::isfinite(value);
-}
-
-bool lf_leadingU32(std::string_view field, uint32_t& value) {
-    const char* end = field.data() + field.size();
-    auto [ptr, ec] = std::from_chars(field.data(), end, value, 10);
-    return ec == std::errc();
-}
-
-bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields) {
-    fields.clear();
+bool DatagramFields::split(std::string_view text) {
     const char* const begin = text.data();
     const std::size_t size = text.size();
-    std::size_t start = 0;
-    std::size_t i = 0;
+    // Room for a bound at every byte and the end.
+    if (m_bounds.size() < size + 2) m_bounds.resize(size + 2);
+    m_text = begin;
+    m_bounds[0] = -1;
+    int32_t* out = m_bounds.data() + 1;
     uint32_t blanks = 0;
-    // Sixteen bytes at a time: a mask of the commas among them, taken lowest bit first.
+    std::size_t i = 0;
+    // Sixteen bytes at a time: masks of the commas and blanks among them, the commas taken lowest first.
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
         blanks |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
         auto commas = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
-        while (commas != 0) {
-            const std::size_t comma = i + static_cast<std::size_t>(__builtin_ctz(commas));
-            fields.emplace_back(begin + start, comma - start);
-            start = comma + 1;
-            commas &= commas - 1;
-        }
+        for (; commas != 0; commas &= commas - 1) *out++ = static_cast<int32_t>(i) + __builtin_ctz(commas);
     }
     for (; i < size; ++i) {
-        if (begin[i] == ',') {
-            fields.emplace_back(begin + start, i - start);
-            start = i + 1;
-        }
+        if (begin[i] == ',') *out++ = static_cast<int32_t>(i);
         blanks |= begin[i] == ' ';
     }
-    if (start < size || fields.empty()) fields.emplace_back(begin + start, size - start);
+    const int32_t* const first = m_bounds.data() + 1;
+    const int32_t lastStart = out == first ? 0 : out[-1] + 1;
+    if (static_cast<std::size_t>(lastStart) < size || out == first) *out++ = static_cast<int32_t>(size);
+    m_count = static_cast<std::size_t>(out - first);
     return blanks != 0;
 }
 
-TrafficReader::TrafficReader() : UdpReader("Traffic Reader", true) { fields.reserve(64); }
+bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields) {
+    DatagramFields split;
+    const bool blank = split.split(text);
+    fields.clear();
+    for (std::size_t i = 0; i < split.size(); ++i) fields.push_back(split[i]);
+    return blank;
+}
+
+TrafficReader::TrafficReader() : UdpReader("Traffic Reader", true) {}
 
 TrafficReader::~TrafficReader() { gf_stopReader(*this); }
 
@@ -204,15 +205,17 @@ void TrafficReader::processDatagram() {
     TrafficOutcome outcome;
     // The split says whether there is a blank at all, so that the vehicle test needs no second walk
     // through every datagram.
-    const bool blank = lf_splitFields(datagram, fields);
+    const bool blank = fields.split(datagram);
     if (blank && datagram.find(" VEH") != std::string_view::npos) {
         outcome.verdict = TrafficVerdict::Vehicle;
     } else {
         outcome = processLine();
     }
-    lastVerdict.store(static_cast<int32_t>(outcome.verdict));
-    lastCode.store(outcome.code);
-    processedCount.fetch_add(1);
+    // Only this thread writes them, so no locked instruction is needed: the count, stored last with
+    // release, publishes the verdict to whoever sees it change.
+    lastVerdict.store(static_cast<int32_t>(outcome.verdict), std::memory_order_relaxed);
+    lastCode.store(outcome.code, std::memory_order_relaxed);
+    processedCount.store(processedCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void TrafficReader::onStopped() {
@@ -314,11 +317,14 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
         alt - park.elevationFt > g_heightFilterFt)
         return {TrafficVerdict::TooHigh, 0};
 
-    // 14. Callsign.
-    lf_setTextOrNone(rec.callsign, cs);
-    if (rec.callsign.starts_with("TOW ")) return {TrafficVerdict::TowCallsign, 0};
-    if (rec.callsign.find('@') != std::string::npos) rec.callsign.clear();
-    if (lf_is(rec.callsign, "ERARMTR0")) return {TrafficVerdict::BlockedCallsign, 0};
+    // 14. Callsign: "TOW " drops the report, one with an "@" is none, "ERARMTR0" drops it.
+    if (!lf_is(cs, "null")) {
+        if (cs.size() >= 4 && lf_word(cs) == lf_word("TOW ")) return {TrafficVerdict::TowCallsign, 0};
+        if (!lf_hasAt(cs)) {
+            if (lf_is(cs, "ERARMTR0")) return {TrafficVerdict::BlockedCallsign, 0};
+            lf_setText(rec.callsign, cs);
+        }
+    }
 
     // 15.
     if (rec.registration.empty() && rec.callsign.empty()) return {TrafficVerdict::NoIdentity, 0};

@@ -12,6 +12,8 @@
 // filters and hands an accepted FlightRecord to the intake queue, due 30 seconds later. A datagram
 // that fails a rule is dropped without a log line.
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -50,6 +52,28 @@ struct TrafficOutcome {
     int32_t code = 0;  // field error code (640..750) for FieldError
 };
 
+// The fields of one datagram: each "," ends a field; the text after the last comma is a field only when
+// not empty; a text without a comma is one field. Kept as the places of the commas, found sixteen bytes
+// at a time and written as small numbers into storage that the split keeps; a field is made into a view
+// of the text only when the rules ask for it.
+class DatagramFields {
+public:
+    // `text` must outlive the fields. Returns whether it holds a blank anywhere.
+    bool split(std::string_view text);
+
+    std::size_t size() const { return m_count; }
+    std::string_view operator[](std::size_t i) const {
+        const int32_t from = m_bounds[i] + 1;
+        return {m_text + from, static_cast<std::size_t>(m_bounds[i + 1] - from)};
+    }
+    std::string_view back() const { return (*this)[m_count - 1]; }
+
+private:
+    const char* m_text = nullptr;
+    std::size_t m_count = 0;
+    std::vector<int32_t> m_bounds;  // -1, then the end of every field (a comma or the end of the text)
+};
+
 class TrafficReader : public UdpReader {
 public:
     TrafficReader();
@@ -66,7 +90,7 @@ public:
     void setRadiusCentre(double lat, double lon);
     LatLon radiusCentre() const;
 
-    std::vector<std::string_view> fields;    // views into buffer
+    DatagramFields fields;                   // of the datagram in buffer
     std::mutex seenCallsignsMutex;           // every access to seenCallsigns holds it
     std::set<std::string> seenCallsigns;
     std::atomic<bool> collectCallsigns{false};
@@ -109,11 +133,16 @@ private:
 
 extern TrafficReader g_trafficReader;
 
-// Fills fields: each "," ends a field; the text after the last comma is a field only when not empty.
-// Returns whether the text holds a blank anywhere.
+// The split of DatagramFields as views. Returns whether the text holds a blank anywhere.
 bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields);
 
 // The number readers of the datagram: the leading number of the field, nothing before it; false
-// when there is none. A non-finite value is no number.
-bool lf_leadingDouble(std::string_view field, double& value);
-bool lf_leadingU32(std::string_view field, uint32_t& value);
+// when there is none. A non-finite value is no number. Inline: a datagram reads up to twelve numbers.
+inline bool lf_leadingDouble(std::string_view field, double& value) {
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
+    return ec == std::errc() && std::isfinite(value);
+}
+inline bool lf_leadingU32(std::string_view field, uint32_t& value) {
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 10);
+    return ec == std::errc();
+}
