@@ -58,10 +58,12 @@ inline double sine(double x) {
     double dLon = position.longitude - m_centre.longitude;
     if (!m_estimate || !(lat >= -90.0 && lat <= 90.0 && dLon >= -360.0 && dLon <= 360.0))
         return containsExactly(position);
-    if (gf_latitudeShowsFarther(m_centre, position, m_radiusNm)) return false;
+    // gf_latitudeShowsFarther for a centre and a position on the globe, written out to stay inline.
+    const double dLat = lat - m_centre.latitude;
+    if ((dLat < 0 ? -dLat : dLat) * 60.0 > m_radiusNm + 1e-6) return false;
     if (dLon > 180.0) dLon -= 360.0;
     else if (dLon < -180.0) dLon += 360.0;
-    const double sinLat = sine((lat - m_centre.latitude) * g_halfDegreeRad);
+    const double sinLat = sine(dLat * g_halfDegreeRad);
     const double sinLon = sine(dLon * g_halfDegreeRad);
     const double cosLat = sine((90.0 - (lat < 0 ? -lat : lat)) * (2.0 * g_halfDegreeRad));
     const double h = sinLat * sinLat + m_cosCentre * cosLat * sinLon * sinLon;

@@ -138,11 +138,11 @@ bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields
 
 // The number readers of the datagram: the leading number of the field, nothing before it; false
 // when there is none. A non-finite value is no number. Inline: a datagram reads up to twelve numbers.
-inline bool lf_leadingDouble(std::string_view field, double& value) {
+[[gnu::always_inline]] inline bool lf_leadingDouble(std::string_view field, double& value) {
     const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
     return ec == std::errc() && std::isfinite(value);
 }
-inline bool lf_leadingU32(std::string_view field, uint32_t& value) {
+[[gnu::always_inline]] inline bool lf_leadingU32(std::string_view field, uint32_t& value) {
     const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 10);
     return ec == std::errc();
 }
