@@ -19,16 +19,16 @@ void ReportRing::pop_front()
 std::unique_ptr<FlightRecord>& ReportRing::nextSlot()
 {
     if (m_count == m_slots.size()) {
-        // Full ring below the bound: grow, moving the records into order from the head.
-        std::vector<std::unique_ptr<FlightRecord>> grown;
+        // Full ring below the bound: grow, moving the records into order from the head. The new slots'
+        // records are made first, so that a failed allocation leaves the ring as it was.
         std::size_t capacity = std::max<std::size_t>(64, m_slots.size() * 2);
         if (m_slots.size() < g_reportQueueLimit)
             capacity = std::min(capacity, g_reportQueueLimit);
-        grown.reserve(capacity);
+        std::vector<std::unique_ptr<FlightRecord>> grown(capacity);
+        for (std::size_t i = m_count; i < capacity; ++i)
+            grown[i] = std::make_unique<FlightRecord>();
         for (std::size_t i = 0; i < m_count; ++i)
-            grown.push_back(std::move(m_slots[index(i)]));
-        while (grown.size() < capacity)
-            grown.push_back(std::make_unique<FlightRecord>());
+            grown[i] = std::move(m_slots[index(i)]);
         m_slots = std::move(grown);
         m_head = 0;
     }
