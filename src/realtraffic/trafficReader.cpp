@@ -126,6 +126,16 @@ bool DatagramFields::split(std::string_view text) {
         auto commas = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
         for (; commas != 0; commas &= commas - 1) *out++ = static_cast<int32_t>(i) + __builtin_ctz(commas);
     }
+    // The rest of a long text: the last sixteen bytes once more, without the ones already taken.
+    if (i < size && size >= 16) {
+        const std::size_t at = size - 16;
+        const uint32_t fresh = 0xFFFFu << (i - at);
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+        blanks |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')))) & fresh;
+        auto commas = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')))) & fresh;
+        for (; commas != 0; commas &= commas - 1) *out++ = static_cast<int32_t>(at) + __builtin_ctz(commas);
+        i = size;
+    }
     for (; i < size; ++i) {
         if (begin[i] == ',') *out++ = static_cast<int32_t>(i);
         blanks |= begin[i] == ' ';
