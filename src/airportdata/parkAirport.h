@@ -4,6 +4,7 @@
 // Every field is read and written together under one lock, so a reader never mixes an old and a new
 // airport (code from one, position or elevation from the other).
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ struct ParkAirportView {
 
 // A consistent copy of the whole view.
 ParkAirportView gf_parkAirportView();
+// The same, with the number of changes it belongs to.
+ParkAirportView gf_parkAirportView(uint64_t& version);
+// The number of changes of the view so far: a reader that keeps a copy (the traffic reader, for every
+// datagram) takes a new one only when it moved on.
+uint64_t gf_parkAirportVersion();
 
 // Sets code, IATA code, position and chosen elevation together; keeps the file elevation as it is.
 void gf_setParkAirport(const std::string& icao, const std::string& iata, double latitude, double longitude,

@@ -16,18 +16,19 @@ void ReportRing::pop_front()
     --m_count;
 }
 
-FlightRecord& ReportRing::nextSlot()
+std::unique_ptr<FlightRecord>& ReportRing::nextSlot()
 {
     if (m_count == m_slots.size()) {
-        // Full ring below the bound: grow, moving the records into order from the head.
-        std::vector<FlightRecord> grown;
+        // Full ring below the bound: grow, moving the records into order from the head. The new slots'
+        // records are made first, so that a failed allocation leaves the ring as it was.
         std::size_t capacity = std::max<std::size_t>(64, m_slots.size() * 2);
         if (m_slots.size() < g_reportQueueLimit)
             capacity = std::min(capacity, g_reportQueueLimit);
-        grown.reserve(capacity);
+        std::vector<std::unique_ptr<FlightRecord>> grown(capacity);
+        for (std::size_t i = m_count; i < capacity; ++i)
+            grown[i] = std::make_unique<FlightRecord>();
         for (std::size_t i = 0; i < m_count; ++i)
-            grown.push_back(std::move(m_slots[index(i)]));
-        grown.resize(grown.capacity());
+            grown[i] = std::move(m_slots[index(i)]);
         m_slots = std::move(grown);
         m_head = 0;
     }
@@ -35,8 +36,9 @@ FlightRecord& ReportRing::nextSlot()
     return m_slots[index(m_count - 1)];
 }
 
-void ReportRing::push_back(FlightRecord&& record) { nextSlot() = std::move(record); }
-void ReportRing::push_back(const FlightRecord& record) { nextSlot() = record; }
+void ReportRing::push_back(FlightRecord&& record) { *nextSlot() = std::move(record); }
+void ReportRing::push_back(const FlightRecord& record) { *nextSlot() = record; }
+void ReportRing::exchangeBack(std::unique_ptr<FlightRecord>& filled) { nextSlot().swap(filled); }
 
 void ReportRing::erase(iterator first, iterator last)
 {
@@ -50,7 +52,7 @@ void ReportRing::erase(iterator first, iterator last)
         return;
     }
     for (std::size_t i = to; i < m_count; ++i)
-        (*this)[from + i - to] = std::move((*this)[i]);
+        m_slots[index(from + i - to)].swap(m_slots[index(i)]);
     m_count -= to - from;
 }
 
@@ -59,7 +61,7 @@ void ReportRing::resize(std::size_t count)
     while (m_count > count)
         --m_count;
     while (m_count < count)
-        nextSlot() = FlightRecord{};
+        *nextSlot() = FlightRecord{};
 }
 
 void ReportRing::clear()
@@ -75,15 +77,17 @@ namespace {
 // Both under g_reportQueueMutex.
 bool s_dropping = false;
 uint64_t s_dropped = 0;
-}  // namespace
 
-bool gf_handOverReport(FlightRecord& record) {
+// Both hand-overs: under the mutex, stamp the due step, make room, and let `queue` put the report at the
+// back.
+template <class Queue>
+bool lf_handOver(TrackPoint& point, Queue queue) {
     bool logBurst = false;
     std::size_t queued = 0;
     {
         std::lock_guard lock(g_reportQueueMutex);
         if (!g_acceptReports) return false;
-        record.point.dueTick = g_aiTick.load() + g_handOverSteps;
+        point.dueTick = g_aiTick.load() + g_handOverSteps;
         if (g_flightReports.size() >= g_reportQueueLimit) {
             g_flightReports.pop_front();
             ++s_dropped;
@@ -92,13 +96,23 @@ bool gf_handOverReport(FlightRecord& record) {
         } else {
             s_dropping = false;
         }
-        g_flightReports.push_back(std::move(record));
+        queue();
         queued = g_flightReports.size();
     }
     // Logged outside the queue lock: nobody calls out of the log while holding another lock for long.
     if (logBurst)
         gf_logWarning(qel::format("intake queue full at {} reports: the oldest are dropped until it drains", queued));
     return true;
+}
+
+}  // namespace
+
+bool gf_handOverReport(FlightRecord& record) {
+    return lf_handOver(record.point, [&] { g_flightReports.push_back(std::move(record)); });
+}
+
+bool gf_handOverReport(std::unique_ptr<FlightRecord>& record) {
+    return lf_handOver(record->point, [&] { g_flightReports.exchangeBack(record); });
 }
 
 void gf_setAcceptReports(bool accept) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,7 +17,9 @@
 
 // A ring of report slots that grows up to the queue's bound and is then reused: after the first minutes of
 // a run, queueing a report allocates nothing and taking one frees nothing. The interface is the part of
-// a deque that the reader and the AI cycle use.
+// a deque that the reader and the AI cycle use. Each slot owns its record, so that the reader can hand
+// over a whole record by exchanging it with the free slot at the back (exchangeBack) instead of copying
+// its fields.
 class ReportRing {
 public:
     // Positions in queue order (0 is the front).
@@ -47,15 +50,18 @@ public:
     iterator end() { return {this, m_count}; }
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
-    FlightRecord& front() { return m_slots[m_head]; }
-    const FlightRecord& front() const { return m_slots[m_head]; }
-    FlightRecord& back() { return m_slots[index(m_count - 1)]; }
-    const FlightRecord& operator[](std::size_t i) const { return m_slots[index(i)]; }
-    FlightRecord& operator[](std::size_t i) { return m_slots[index(i)]; }
+    FlightRecord& front() { return *m_slots[m_head]; }
+    const FlightRecord& front() const { return *m_slots[m_head]; }
+    FlightRecord& back() { return *m_slots[index(m_count - 1)]; }
+    const FlightRecord& operator[](std::size_t i) const { return *m_slots[index(i)]; }
+    FlightRecord& operator[](std::size_t i) { return *m_slots[index(i)]; }
     void pop_front();
     // The record's fields move into the next slot.
     void push_back(FlightRecord&& record);
     void push_back(const FlightRecord& record);
+    // `filled` becomes the back of the queue as it is, and comes back holding the record of the free
+    // slot it took: a report taken earlier, whose strings keep their capacity for the next one.
+    void exchangeBack(std::unique_ptr<FlightRecord>& filled);
     void clear();
     // Removes [first, last), keeping the order of the rest.
     void erase(iterator first, iterator last);
@@ -68,9 +74,9 @@ private:
         const std::size_t at = m_head + i;
         return at < m_slots.size() ? at : at - m_slots.size();
     }
-    FlightRecord& nextSlot();
+    std::unique_ptr<FlightRecord>& nextSlot();
 
-    std::vector<FlightRecord> m_slots;
+    std::vector<std::unique_ptr<FlightRecord>> m_slots;  // every slot holds a record
     std::size_t m_head = 0;
     std::size_t m_count = 0;
 };
@@ -92,6 +98,9 @@ inline constexpr int32_t g_handOverSteps = 3000;
 // record's fields into the queue (the record is left to be refilled), dropping the oldest report when
 // the queue is full. Returns whether the report was queued.
 bool gf_handOverReport(FlightRecord& record);
+// The same for a record the reader filled in place: the record itself goes into the queue, and `record`
+// comes back holding a free one (ReportRing::exchangeBack). Not queued, it stays as it was.
+bool gf_handOverReport(std::unique_ptr<FlightRecord>& record);
 
 // Under the mutex: from now on the reader queues reports (true) or drops them (false).
 void gf_setAcceptReports(bool accept);

@@ -1,6 +1,7 @@
 #include "realtraffic/trafficReader.h"
 
 #include <charconv>
+#include <initializer_list>
 
 #include <emmintrin.h>
 #include <cmath>
@@ -52,8 +53,12 @@ constexpr bool lf_is(std::string_view field, const char (&literal)[N]) {
     return true;
 }
 
-std::string lf_textOrNone(std::string_view field) {
-    return lf_is(field, "null") ? std::string() : std::string(field);
+// A string of the record, empty since the reset, takes a field: appending skips the checks of a general
+// assignment.
+void lf_setText(std::string& text, std::string_view field) { text.append(field.data(), field.size()); }
+
+void lf_setTextOrNone(std::string& text, std::string_view field) {
+    if (!lf_is(field, "null")) lf_setText(text, field);
 }
 
 // True airspeed from the altitude band when the datagram has none; a band's upper limit belongs to it.
@@ -71,6 +76,28 @@ constexpr uint32_t lf_word(std::string_view four) {
            uint32_t(uint8_t(four[3])) << 24;
 }
 
+// A record refilled for the next datagram: as a default FlightRecord, but the strings keep their
+// capacity, and nothing is built or destroyed.
+void lf_resetRecord(FlightRecord& rec) {
+    static_assert(sizeof(FlightRecord) == 376, "a field added to FlightRecord is reset here too");
+    for (std::string* s : {&rec.airline, &rec.type, &rec.origin, &rec.destination, &rec.callsign,
+                           &rec.coupledCallsign1, &rec.coupledCallsign2, &rec.registration})
+        s->clear();
+    rec.coupledSearched = false;
+    static constexpr TrackPoint freshPoint{};
+    rec.point = freshPoint;
+    rec.timestamp = 0.0;
+    rec.hexid = 0;
+    rec.checksum = 0;
+}
+
+// A callsign is a few bytes: a loop beats the call of a library search.
+bool lf_hasAt(std::string_view text) {
+    for (char c : text)
+        if (c == '@') return true;
+    return false;
+}
+
 bool lf_isNotAircraftType(std::string_view type) {
     static constexpr uint32_t notAircraft[] = {lf_word("GRND"), lf_word("GLID"), lf_word("SERV"),
                                                lf_word("BALL"), lf_word("PARA"), lf_word("SHIP")};
@@ -82,57 +109,91 @@ bool lf_isNotAircraftType(std::string_view type) {
 
 }  // namespace
 
-bool lf_leadingDouble(std::string_view field, double& value) {
-    const char* end = field.data() + field.size();
-    auto [ptr, ec] = std::from_chars(field.data(), end, value, std::chars_format::general);
-    return ec == std::errc() && std::isfinite(value);
-}
-
-bool lf_leadingU32(std::string_view field, uint32_t& value) {
-    const char* end = field.data() + field.size();
-    auto [ptr, ec] = std::from_chars(field.data(), end, value, 10);
-    return ec == std::errc();
-}
-
-void lf_splitFields(std::string_view text, std::vector<std::string_view>& fields) {
-    fields.clear();
+bool DatagramFields::split(std::string_view text) {
     const char* const begin = text.data();
     const std::size_t size = text.size();
-    std::size_t start = 0;
+    // Room for a bound at every byte and the end.
+    if (m_bounds.size() < size + 2) m_bounds.resize(size + 2);
+    m_text = begin;
+    m_bounds[0] = -1;
+    int32_t* out = m_bounds.data() + 1;
+    uint32_t blanks = 0;
     std::size_t i = 0;
-    // Sixteen bytes at a time: a mask of the commas among them, taken lowest bit first.
+    // Sixteen bytes at a time: masks of the commas and blanks among them, the commas taken lowest first.
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+        blanks |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
         auto commas = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))));
-        while (commas != 0) {
-            const std::size_t comma = i + static_cast<std::size_t>(__builtin_ctz(commas));
-            fields.emplace_back(begin + start, comma - start);
-            start = comma + 1;
-            commas &= commas - 1;
-        }
+        for (; commas != 0; commas &= commas - 1) *out++ = static_cast<int32_t>(i) + __builtin_ctz(commas);
+    }
+    // The rest of a long text: the last sixteen bytes once more, without the ones already taken.
+    if (i < size && size >= 16) {
+        const std::size_t at = size - 16;
+        const uint32_t fresh = 0xFFFFu << (i - at);
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+        blanks |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')))) & fresh;
+        auto commas = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')))) & fresh;
+        for (; commas != 0; commas &= commas - 1) *out++ = static_cast<int32_t>(at) + __builtin_ctz(commas);
+        i = size;
     }
     for (; i < size; ++i) {
-        if (begin[i] == ',') {
-            fields.emplace_back(begin + start, i - start);
-            start = i + 1;
-        }
+        if (begin[i] == ',') *out++ = static_cast<int32_t>(i);
+        blanks |= begin[i] == ' ';
     }
-    if (start < size || fields.empty()) fields.emplace_back(begin + start, size - start);
+    const int32_t* const first = m_bounds.data() + 1;
+    const int32_t lastStart = out == first ? 0 : out[-1] + 1;
+    if (static_cast<std::size_t>(lastStart) < size || out == first) *out++ = static_cast<int32_t>(size);
+    m_count = static_cast<std::size_t>(out - first);
+    return blanks != 0;
 }
 
-TrafficReader::TrafficReader() : UdpReader("Traffic Reader", true) { fields.reserve(64); }
+bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields) {
+    DatagramFields split;
+    const bool blank = split.split(text);
+    fields.clear();
+    for (std::size_t i = 0; i < split.size(); ++i) fields.push_back(split[i]);
+    return blank;
+}
+
+TrafficReader::TrafficReader() : UdpReader("Traffic Reader", true) {}
 
 TrafficReader::~TrafficReader() { gf_stopReader(*this); }
 
 void TrafficReader::setRadiusCentre(double lat, double lon) {
     std::lock_guard lock(m_centreMutex);
     m_radiusCentre = {lat, lon};
+    m_centreVersion.fetch_add(1, std::memory_order_release);
 }
 
 LatLon TrafficReader::radiusCentre() const {
     std::lock_guard lock(m_centreMutex);
     return m_radiusCentre;
 }
+
+const RadiusBound& TrafficReader::trafficRadius() {
+    const uint64_t version = m_centreVersion.load(std::memory_order_acquire);
+    const double radiusNm = g_trafficRadiusNm.load();
+    if (version != m_trafficRadiusVersion || !(radiusNm == m_trafficRadius.radiusNm())) {
+        LatLon centre;
+        {
+            std::lock_guard lock(m_centreMutex);
+            centre = m_radiusCentre;
+            m_trafficRadiusVersion = m_centreVersion.load(std::memory_order_relaxed);
+        }
+        m_trafficRadius.set(centre, radiusNm);
+    }
+    return m_trafficRadius;
+}
+
+const ParkAirportView& TrafficReader::parkAirport() {
+    if (gf_parkAirportVersion() != m_parkAirportVersion) {
+        m_parkAirport = gf_parkAirportView(m_parkAirportVersion);
+        m_groundCircle.set({m_parkAirport.latitude, m_parkAirport.longitude}, g_groundFilterNm);
+    }
+    return m_parkAirport;
+}
+
+const RadiusBound& TrafficReader::groundCircle() { return m_groundCircle; }
 
 void TrafficReader::startCollectingCallsigns() {
     {
@@ -152,15 +213,19 @@ std::set<std::string> TrafficReader::takeSeenCallsigns() {
 
 void TrafficReader::processDatagram() {
     TrafficOutcome outcome;
-    if (datagram.find(" VEH") != std::string_view::npos) {
+    // The split says whether there is a blank at all, so that the vehicle test needs no second walk
+    // through every datagram.
+    const bool blank = fields.split(datagram);
+    if (blank && datagram.find(" VEH") != std::string_view::npos) {
         outcome.verdict = TrafficVerdict::Vehicle;
     } else {
-        lf_splitFields(datagram, fields);
         outcome = processLine();
     }
-    lastVerdict.store(static_cast<int32_t>(outcome.verdict));
-    lastCode.store(outcome.code);
-    processedCount.fetch_add(1);
+    // Only this thread writes them, so no locked instruction is needed: the count, stored last with
+    // release, publishes the verdict to whoever sees it change.
+    lastVerdict.store(static_cast<int32_t>(outcome.verdict), std::memory_order_relaxed);
+    lastCode.store(outcome.code, std::memory_order_relaxed);
+    processedCount.store(processedCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void TrafficReader::onStopped() {
@@ -173,22 +238,23 @@ namespace {
 // The rules of processLine in their order; a drop verdict or a field error ends them.
 TrafficOutcome lf_applyRules(TrafficReader& r) {
     const auto& f = r.fields;
-    FlightRecord& rec = r.record;
+    FlightRecord& rec = *r.report;
     TrackPoint& pt = rec.point;
 
     // 1. A fresh record. The last traffic time is kept apart and survives a rejected datagram.
-    rec = FlightRecord{};
+    lf_resetRecord(rec);
 
     // 2. Timestamp, seconds or milliseconds.
     double ts;
     if (!lf_leadingDouble(f[F_TIMESTAMP], ts)) return lf_fieldError(sysErrors::timestampField);
     if (ts > g_millisecondsAbove) ts /= 1000.0;
     rec.timestamp = ts;
-    g_lastTrafficTime.store(ts);
+    // Atomic, but needs no order with anything else: a plain store, not a fence for every datagram.
+    g_lastTrafficTime.store(ts, std::memory_order_relaxed);
 
     // 3. Registration; without one, the flag "F" drops the report.
     std::string_view reg = f[F_REG];
-    if (!lf_is(reg, "null") && reg.size() <= g_longestRegistration) rec.registration = reg;
+    if (!lf_is(reg, "null") && reg.size() <= g_longestRegistration) lf_setText(rec.registration, reg);
     if (rec.registration.empty() && lf_is(f[F_FLAG], "F")) return {TrafficVerdict::Flagged, 0};
 
     // 4. Position.
@@ -198,11 +264,8 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
         return lf_fieldError(sysErrors::latLonField);
 
     // 5. Area: a report exactly at the radius passes.
-    const LatLon centre = r.radiusCentre();
     const LatLon position{pt.lat, pt.lon};
-    const double radiusNm = g_trafficRadiusNm.load();
-    if (gf_latitudeShowsFarther(centre, position, radiusNm) || gf_distanceNm(centre, position) > radiusNm)
-        return {TrafficVerdict::OutsideRadius, 0};
+    if (!r.trafficRadius().contains(position)) return {TrafficVerdict::OutsideRadius, 0};
 
     // 6. Callsigns seen around the park airport, also of reports dropped below.
     std::string_view cs = f[F_CALLSIGN];
@@ -213,7 +276,7 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
 
     // 7. Type.
     std::string_view type = f[F_TYPE];
-    if (!lf_is(type, "null") && !lf_is(type, "0") && !lf_is(type, "ZZZZ")) rec.type = type;
+    if (!lf_is(type, "null") && !lf_is(type, "0") && !lf_is(type, "ZZZZ")) lf_setText(rec.type, type);
 
     // 8. Kind of aircraft: ground vehicles, gliders, balloons and the like stay out.
     std::string_view category = f[F_CATEGORY];
@@ -248,7 +311,7 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
     double alt;
     if (!lf_leadingDouble(f[F_ALT], alt))
         return lf_fieldError(sysErrors::altitudeIncorrect);
-    const ParkAirportView park = gf_parkAirportView();
+    const ParkAirportView& park = r.parkAirport();
     if (alt <= 0) {
         alt = 0;
     } else if (alt < g_groundRulesBelowFt) {
@@ -264,19 +327,21 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
         alt - park.elevationFt > g_heightFilterFt)
         return {TrafficVerdict::TooHigh, 0};
 
-    // 14. Callsign.
-    if (!lf_is(cs, "null")) rec.callsign = cs;
-    if (rec.callsign.starts_with("TOW ")) return {TrafficVerdict::TowCallsign, 0};
-    if (rec.callsign.find('@') != std::string::npos) rec.callsign.clear();
-    if (lf_is(rec.callsign, "ERARMTR0")) return {TrafficVerdict::BlockedCallsign, 0};
+    // 14. Callsign: "TOW " drops the report, one with an "@" is none, "ERARMTR0" drops it.
+    if (!lf_is(cs, "null")) {
+        if (cs.size() >= 4 && lf_word(cs) == lf_word("TOW ")) return {TrafficVerdict::TowCallsign, 0};
+        if (!lf_hasAt(cs)) {
+            if (lf_is(cs, "ERARMTR0")) return {TrafficVerdict::BlockedCallsign, 0};
+            lf_setText(rec.callsign, cs);
+        }
+    }
 
     // 15.
     if (rec.registration.empty() && rec.callsign.empty()) return {TrafficVerdict::NoIdentity, 0};
 
-    // 16. On the ground only at the park airport.
-    const LatLon parkPosition{park.latitude, park.longitude};
-    if (!pt.airborne && !(park.isSet() && !gf_latitudeShowsFarther(parkPosition, position, g_groundFilterNm) &&
-                          gf_distanceNm(parkPosition, position) <= g_groundFilterNm))
+    // 16. On the ground only at the park airport; a park position that is no number has nothing near it.
+    if (!pt.airborne && !(park.isSet() && std::isfinite(park.latitude) && std::isfinite(park.longitude) &&
+                          r.groundCircle().contains(position)))
         return {TrafficVerdict::GroundAway, 0};
 
     // 17. Track; empty is 0, and 0 with a heading is the heading.
@@ -287,8 +352,8 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
     if (!lf_leadingDouble(f[F_VS], pt.vs)) return lf_fieldError(sysErrors::verticalSpeedField);
 
     // 19. Route.
-    rec.origin = lf_textOrNone(f[F_ORIGIN]);
-    rec.destination = lf_textOrNone(f[F_DEST]);
+    lf_setTextOrNone(rec.origin, f[F_ORIGIN]);
+    lf_setTextOrNone(rec.destination, f[F_DEST]);
 
     // 20. Checksum.
     if (!lf_leadingU32(f.back(), rec.checksum)) return lf_fieldError(sysErrors::checksumField);
@@ -308,7 +373,7 @@ TrafficOutcome lf_applyRules(TrafficReader& r) {
     pt.stationary = false;
 
     // 24. Hand-over.
-    return {gf_handOverReport(rec) ? TrafficVerdict::Accepted : TrafficVerdict::NotAccepted, 0};
+    return {gf_handOverReport(r.report) ? TrafficVerdict::Accepted : TrafficVerdict::NotAccepted, 0};
 }
 
 }  // namespace

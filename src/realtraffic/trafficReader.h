@@ -12,6 +12,9 @@
 // filters and hands an accepted FlightRecord to the intake queue, due 30 seconds later. A datagram
 // that fails a rule is dropped without a log line.
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,7 +23,9 @@
 
 #include <cstdint>
 #include "core/flightRecord.h"
+#include "airportdata/parkAirport.h"
 #include "core/geodesy.h"
+#include "realtraffic/radiusBound.h"
 #include "realtraffic/udpReader.h"
 
 // How processLine left a datagram; tests and the reader's counters read it.
@@ -47,6 +52,28 @@ struct TrafficOutcome {
     int32_t code = 0;  // field error code (640..750) for FieldError
 };
 
+// The fields of one datagram: each "," ends a field; the text after the last comma is a field only when
+// not empty; a text without a comma is one field. Kept as the places of the commas, found sixteen bytes
+// at a time and written as small numbers into storage that the split keeps; a field is made into a view
+// of the text only when the rules ask for it.
+class DatagramFields {
+public:
+    // `text` must outlive the fields. Returns whether it holds a blank anywhere.
+    bool split(std::string_view text);
+
+    std::size_t size() const { return m_count; }
+    std::string_view operator[](std::size_t i) const {
+        const int32_t from = m_bounds[i] + 1;
+        return {m_text + from, static_cast<std::size_t>(m_bounds[i + 1] - from)};
+    }
+    std::string_view back() const { return (*this)[m_count - 1]; }
+
+private:
+    const char* m_text = nullptr;
+    std::size_t m_count = 0;
+    std::vector<int32_t> m_bounds;  // -1, then the end of every field (a comma or the end of the text)
+};
+
 class TrafficReader : public UdpReader {
 public:
     TrafficReader();
@@ -63,10 +90,7 @@ public:
     void setRadiusCentre(double lat, double lon);
     LatLon radiusCentre() const;
 
-    // Template refilled for every datagram. The last traffic time is not its timestamp (which every
-    // datagram resets) but g_lastTrafficTime (core/timeText.h), set only when a timestamp parsed.
-    FlightRecord record;
-    std::vector<std::string_view> fields;    // views into buffer
+    DatagramFields fields;                   // of the datagram in buffer
     std::mutex seenCallsignsMutex;           // every access to seenCallsigns holds it
     std::set<std::string> seenCallsigns;
     std::atomic<bool> collectCallsigns{false};
@@ -81,17 +105,44 @@ public:
     std::atomic<int32_t> lastVerdict{0};
     std::atomic<int32_t> lastCode{0};
 
+    // The reader's own copies of what other threads set, each taken again (as one value, under its
+    // owner's lock) only when it changed: the traffic radius around its centre, the park airport and
+    // the 5 nm around it.
+    const RadiusBound& trafficRadius();
+    const ParkAirportView& parkAirport();
+    const RadiusBound& groundCircle();  // after parkAirport()
+
+    // The record the rules fill in place, one a datagram; an accepted one goes into the intake queue
+    // as it is, and a free one of the queue takes its place. The last traffic time is not its timestamp
+    // (which every datagram resets) but g_lastTrafficTime (core/timeText.h), set only when a timestamp
+    // parsed.
+    std::unique_ptr<FlightRecord> report = std::make_unique<FlightRecord>();
+
 private:
     mutable std::mutex m_centreMutex;
     LatLon m_radiusCentre;
+    std::atomic<uint64_t> m_centreVersion{0};  // raised under m_centreMutex with every new centre
+
+    // Touched by the reader's thread only.
+    RadiusBound m_trafficRadius;
+    uint64_t m_trafficRadiusVersion = ~uint64_t{0};
+    ParkAirportView m_parkAirport;
+    RadiusBound m_groundCircle;
+    uint64_t m_parkAirportVersion = ~uint64_t{0};
 };
 
 extern TrafficReader g_trafficReader;
 
-// Fills fields: each "," ends a field; the text after the last comma is a field only when not empty.
-void lf_splitFields(std::string_view text, std::vector<std::string_view>& fields);
+// The split of DatagramFields as views. Returns whether the text holds a blank anywhere.
+bool lf_splitFields(std::string_view text, std::vector<std::string_view>& fields);
 
 // The number readers of the datagram: the leading number of the field, nothing before it; false
-// when there is none. A non-finite value is no number.
-bool lf_leadingDouble(std::string_view field, double& value);
-bool lf_leadingU32(std::string_view field, uint32_t& value);
+// when there is none. A non-finite value is no number. Inline: a datagram reads up to twelve numbers.
+[[gnu::always_inline]] inline bool lf_leadingDouble(std::string_view field, double& value) {
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::general);
+    return ec == std::errc() && std::isfinite(value);
+}
+[[gnu::always_inline]] inline bool lf_leadingU32(std::string_view field, uint32_t& value) {
+    const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 10);
+    return ec == std::errc();
+}

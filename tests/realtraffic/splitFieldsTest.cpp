@@ -72,3 +72,20 @@ TEST(SplitFields, EveryCommaPlaceAroundTheBlockEdges) {
         }
     }
 }
+
+// The split also tells whether the text holds a blank (only then is the vehicle text looked for), also
+// for a blank in the bytes after the last whole block of sixteen.
+TEST(SplitFields, FindsABlankAnywhere) {
+    std::vector<std::string_view> fields;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string text(length, 'x');
+        if (length > 2) text[length / 2] = ',';
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(lf_splitFields(text, fields));
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string blank = text;
+            blank[at] = ' ';
+            ASSERT_TRUE(lf_splitFields(blank, fields)) << at;
+        }
+    }
+}
