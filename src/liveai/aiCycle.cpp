@@ -29,7 +29,7 @@ UserAircraftData g_userSnapshot{};
 namespace {
 constexpr int32_t s_removalEvery = 10;
 constexpr int32_t s_creationEvery = 50;
-constexpr int32_t s_rangeRequestEvery = 20;
+constexpr int32_t s_rangeRequestEvery = g_rangeRequestSteps;
 constexpr int32_t s_userPositionEvery = 100;
 constexpr int32_t s_reportsPerStep = 2;
 

@@ -4,7 +4,12 @@
 // positions over, paces removals (one per 10 steps) and creations (one per 50 steps, live first),
 // takes in at most two reports, turns one decided creation into a request, asks for the AI aircraft
 // in range every 20 steps and sends the user position to RealTraffic every 100.
+#include <cstdint>
+
 #include "simlink/records.h"
+
+// AI steps between two requests of the AI aircraft in range (by which new objects are recognised).
+constexpr int32_t g_rangeRequestSteps = 20;
 
 // The user aircraft as the live traffic sees it, refreshed every 100 AI steps (run thread).
 extern UserAircraftData g_userSnapshot;
