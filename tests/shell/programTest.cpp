@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "shellFixture.h"
 #include "loopbackServer.h"
 #include "replayPeer.h"
 #include "simTrace.h"
@@ -35,16 +36,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The program is built beside this test program (ctest also names the build folder).
-fs::path programPath()
-{
-    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) {
-        const fs::path path = fs::path(dir) / "src" / "shell" / "corvane";
-        if (fs::exists(path)) return path;
-    }
-    return fs::read_symlink("/proc/self/exe").parent_path() / "corvane";
-}
 
 // One started program. The folder is its current folder; the environment points its
 // application data, its lock and its home into the folder and leaves no display.
@@ -352,28 +343,6 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.waitForExit(10s), std::optional<int>(1));
     EXPECT_FALSE(fs::exists(m_dir / "appdata" / "Corvane")) << "nothing after the log is started";
-}
-
-// A port that was free a moment ago (the kernel's choice for port 0).
-uint16_t freePort(int type)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-fs::path demoRecording()
-{
-    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) return fs::path(dir) / "recordings" / "demo.rec";
-    return programPath().parent_path().parent_path().parent_path() / "recordings" / "demo.rec";
 }
 
 // The whole job: the built program with RealTraffic on this PC played by the replay peer, the

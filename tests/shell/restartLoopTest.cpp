@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,14 +19,18 @@
 #include "airportdata/stands.h"
 #include "airportdata/standUse.h"
 #include "core/runState.h"
+#include "realtraffic/reportQueue.h"
 #include "core/settings.h"
 #include "liveries/liveryTables.h"
 #include "platform/simulator.h"
 #include "shell/exitPath.h"
 #include "shell/mainLoop.h"
 #include "shell/mainWindowProc.h"
+#include "shell/session.h"
+#include "shell/startUp.h"
 #include "shellFixture.h"
 #include "simlink/simClient.h"
+#include "replayPeer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator replaces malloc's; it counts its own bytes in use.
@@ -32,6 +40,13 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 using namespace std::chrono_literals;
 
 namespace {
+
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
 
 // Bytes the allocator has handed out and not got back.
 std::size_t heapInUse()
@@ -143,6 +158,67 @@ TEST_F(RestartLoop, EveryRestartLeavesNoObjectAndTheHeapDoesNotGrow)
     EXPECT_EQ(log.find("did not remove its aircraft in time"), std::string::npos);
     EXPECT_EQ(log.find("left behind"), std::string::npos);
     // Restart 5 against restart 20: what a run leaves behind would show 15 times over.
+    const auto grown = static_cast<std::ptrdiff_t>(heap[19]) - static_cast<std::ptrdiff_t>(heap[4]);
+    EXPECT_LT(grown, 64 * 1024) << "heap after restart 5: " << heap[4] << ", after restart 20: " << heap[19];
+    g_restarting = false;
+}
+
+// The whole run each time, as the window starts it after a restart: the start-up thread with its
+// settings, tables and scans, the session with the replay peer's traffic, the main loop taking the
+// reports, then the restart.
+TEST_F(RestartLoop, WholeRunsOneAfterAnotherKeepTheHeapInUse)
+{
+    const uint16_t trafficPort = freePort(SOCK_DGRAM);
+    const uint16_t weatherPort = freePort(SOCK_DGRAM);
+    ASSERT_TRUE(trafficPort != 0 && weatherPort != 0);
+    setenv("CORVANE_TRAFFIC_PORT", std::to_string(trafficPort).c_str(), 1);
+    setenv("CORVANE_WEATHER_PORT", std::to_string(weatherPort).c_str(), 1);
+    std::vector<replay::RecordedDatagram> recording;
+    std::string error;
+    ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
+    replay::PlayerOptions options;
+    options.trafficPort = trafficPort;
+    options.weatherPort = weatherPort;
+    options.loop = true;
+    options.stampNow = true;
+    options.speed = 4.0;
+    replay::TrafficPlayer player(options);
+    std::thread playing([&] { player.run(recording); });
+    struct StopPlayer {
+        replay::TrafficPlayer& player;
+        std::thread& playing;
+        ~StopPlayer()
+        {
+            player.stop();
+            playing.join();
+        }
+    } stopPlayer{player, playing};
+    // The session's waits are cut short; what they wait for comes from the simulator and the peer.
+    g_sessionSleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(std::min(duration, 50ms)); };
+    const int32_t threads = g_activeThreads.load();
+    auto takesReports = [] {
+        std::lock_guard lock(g_reportQueueMutex);
+        return g_acceptReports;
+    };
+    constexpr int runs = 20;
+    std::vector<std::size_t> heap;
+    for (int run = 1; run <= runs; ++run) {
+        SCOPED_TRACE(run);
+        gf_startStartUpThread();
+        // This run's traffic reader, then its main loop taking reports.
+        ASSERT_TRUE(waitFor([&] { return countOf(logText(), "Traffic Reader connected") == static_cast<std::size_t>(run) && takesReports(); },
+                            60s))
+            << logText();
+        std::this_thread::sleep_for(1s);
+        gf_requestExit(ExitReason::RESTART_IPP, 0);
+        ASSERT_TRUE(waitFor([&] { return postedCount() == static_cast<std::size_t>(run); }, 30s));
+        ASSERT_TRUE(waitFor([&] { return !g_runThreadActive.load() && g_activeThreads.load() == threads; }, 30s))
+            << g_runThreadActive.load() << " " << g_activeThreads.load() << " of " << threads << "\n" << logText();
+        heap.push_back(heapInUse());
+    }
+    unsetenv("CORVANE_TRAFFIC_PORT");
+    unsetenv("CORVANE_WEATHER_PORT");
+    EXPECT_NE(logText().find("Traffic Reader connected"), std::string::npos);
     const auto grown = static_cast<std::ptrdiff_t>(heap[19]) - static_cast<std::ptrdiff_t>(heap[4]);
     EXPECT_LT(grown, 64 * 1024) << "heap after restart 5: " << heap[4] << ", after restart 20: " << heap[19];
     g_restarting = false;

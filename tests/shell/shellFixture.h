@@ -11,8 +11,17 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+
 #include "loopbackServer.h"
 #include "support/tempDir.h"
+
+// The program, built beside the shell's test program (ctest also names the build folder).
+std::filesystem::path programPath();
+// The demo recording of the build.
+std::filesystem::path demoRecording();
+// A loopback port that was free a moment ago (the kernel's choice for port 0); SOCK_STREAM or SOCK_DGRAM.
+uint16_t freePort(int type);
 
 class ShellFolder : public ::testing::Test {
 protected:
