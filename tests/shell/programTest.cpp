@@ -364,16 +364,8 @@ TEST_F(ProgramRun, EndToEndRecordedFlightsBecomeMovingObjectsAndAllAreRemovedAtT
               R"({"kind": 2020, "user": {"title": "Test A320", "model": "A320",
                   "stand": {"latitude": 52.3078, "longitude": 4.7605, "heading": 300}},
                   "titles": ["FSLTL B738 KLM", "FSLTL E190 KLM"]})");
-    std::vector<replay::RecordedDatagram> recording;
-    std::string error;
-    ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
-    replay::PlayerOptions playerOptions;
-    playerOptions.trafficPort = trafficPort;
-    playerOptions.weatherPort = weatherPort;
-    playerOptions.loop = true;
-    playerOptions.stampNow = true;
-    replay::TrafficPlayer player(playerOptions);
-    std::thread playing([&] { player.run(recording); });
+    DemoTraffic traffic(trafficPort, weatherPort);
+    ASSERT_EQ(traffic.error(), "");
     replay::ClientOptions clientOptions;
     clientOptions.port = rtPort;
     clientOptions.reconnect = false;
@@ -401,8 +393,7 @@ TEST_F(ProgramRun, EndToEndRecordedFlightsBecomeMovingObjectsAndAllAreRemovedAtT
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(30s), std::optional<int>(0)) << readIfThere(log());
     }
-    player.stop();
-    playing.join();
+    traffic.stop();
     EXPECT_TRUE(realTraffic.waitForLines(1, 5s));
     const std::vector<std::string> lines = realTraffic.lines();
     realTraffic.stop();

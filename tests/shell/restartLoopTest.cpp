@@ -30,7 +30,6 @@
 #include "shell/startUp.h"
 #include "shellFixture.h"
 #include "simlink/simClient.h"
-#include "replayPeer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator replaces malloc's; it counts its own bytes in use.
@@ -173,26 +172,8 @@ TEST_F(RestartLoop, WholeRunsOneAfterAnotherKeepTheHeapInUse)
     ASSERT_TRUE(trafficPort != 0 && weatherPort != 0);
     setenv("CORVANE_TRAFFIC_PORT", std::to_string(trafficPort).c_str(), 1);
     setenv("CORVANE_WEATHER_PORT", std::to_string(weatherPort).c_str(), 1);
-    std::vector<replay::RecordedDatagram> recording;
-    std::string error;
-    ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
-    replay::PlayerOptions options;
-    options.trafficPort = trafficPort;
-    options.weatherPort = weatherPort;
-    options.loop = true;
-    options.stampNow = true;
-    options.speed = 4.0;
-    replay::TrafficPlayer player(options);
-    std::thread playing([&] { player.run(recording); });
-    struct StopPlayer {
-        replay::TrafficPlayer& player;
-        std::thread& playing;
-        ~StopPlayer()
-        {
-            player.stop();
-            playing.join();
-        }
-    } stopPlayer{player, playing};
+    DemoTraffic traffic(trafficPort, weatherPort, 4.0);
+    ASSERT_EQ(traffic.error(), "");
     // The session's waits are cut short; what they wait for comes from the simulator and the peer.
     g_sessionSleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(std::min(duration, 50ms)); };
     const int32_t threads = g_activeThreads.load();

@@ -72,6 +72,30 @@ uint16_t freePort(int type)
     return port;
 }
 
+namespace {
+
+replay::PlayerOptions lf_demoPlayerOptions(uint16_t trafficPort, uint16_t weatherPort, double speed)
+{
+    return replay::PlayerOptions{
+        .trafficPort = trafficPort, .weatherPort = weatherPort, .speed = speed, .loop = true, .stampNow = true};
+}
+
+} // namespace
+
+DemoTraffic::DemoTraffic(uint16_t trafficPort, uint16_t weatherPort, double speed)
+    : m_player(lf_demoPlayerOptions(trafficPort, weatherPort, speed))
+{
+    if (replay::loadRecording(demoRecording(), m_recording, m_error)) m_playing = std::thread([this] { m_player.run(m_recording); });
+    else if (m_error.empty()) m_error = "no recording";
+}
+
+void DemoTraffic::stop()
+{
+    if (!m_playing.joinable()) return;
+    m_player.stop();
+    m_playing.join();
+}
+
 ShellFolder::ShellFolder() : m_server(lf_serverRoot()) {}
 
 void ShellFolder::SetUp()
