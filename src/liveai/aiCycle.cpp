@@ -30,7 +30,7 @@ UserAircraftData g_userSnapshot{};
 namespace {
 constexpr int32_t s_removalEvery = 10;
 constexpr int32_t s_creationEvery = 50;
-constexpr int32_t s_rangeRequestEvery = 20;
+constexpr int32_t s_rangeRequestEvery = g_rangeRequestSteps;
 constexpr int32_t s_userPositionEvery = 100;
 constexpr std::size_t s_reportsPerStep = 2;
 // A backlog (more than two reports a step arriving, 1000 aircraft every 2 s bring five) is taken in

@@ -8,6 +8,9 @@
 
 #include "simlink/records.h"
 
+// AI steps between two requests of the AI aircraft in range (by which new objects are recognised).
+constexpr int32_t g_rangeRequestSteps = 20;
+
 // The user aircraft as the live traffic sees it, refreshed every 100 AI steps (run thread).
 extern UserAircraftData g_userSnapshot;
 

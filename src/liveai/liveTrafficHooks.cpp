@@ -1,13 +1,18 @@
 #include "liveai/liveTrafficHooks.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "liveai/aiAircraft.h"
+#include "liveai/aiCycle.h"
 #include "liveai/aircraftInfo.h"
 #include "liveai/creation.h"
 #include "liveai/flightPlans.h"
 #include "liveai/liveAircraft.h"
+#include "liveai/simNotifications.h"
+#include "liveai/staticParked.h"
 #include "liveries/matching.h"
 #include "realtraffic/realTrafficLink.h"
 #include "simlink/commandQueues.h"
@@ -17,7 +22,8 @@ void gf_removeAllLiveAircraft() {
     // A cancellation erases records of the list walked: the queued callsigns are gathered first.
     std::vector<std::string> queued;
     for (LiveAircraft& live : g_liveAircraft) {
-        if (live.simState == g_simReady)
+        // Ready, or made and counting its steps (its id is known): the object goes now.
+        if (live.simState == g_simReady || (live.simState == g_simQueued && live.objectId != 0))
             gf_removeAiAircraft(live);
         else if (live.simState == g_simQueued)
             queued.push_back(live.callsign);
@@ -34,6 +40,34 @@ void gf_sendQueuedRemovals() {
     while (!g_pendingRemovals.empty()) {
         gf_queueRemoveAi(g_pendingRemovals.front());
         g_pendingRemovals.pop_front();
+    }
+}
+
+namespace {
+// A creation of ours that may still become an object in the simulator: its request is queued or with
+// the simulator, and the object has not been reported yet (also one removed meanwhile).
+bool lf_creationInFlight(const AiAircraft& aircraft) {
+    return aircraft.objectId == 0 && (aircraft.simState == g_simQueued || aircraft.simState == g_simRemoving);
+}
+}  // namespace
+
+bool gf_creationsInFlight() {
+    return std::any_of(g_liveAircraft.begin(), g_liveAircraft.end(), lf_creationInFlight) ||
+           std::any_of(g_staticParkedAircraft.begin(), g_staticParkedAircraft.end(), lf_creationInFlight);
+}
+
+void gf_removeEveryAiObject(const std::function<bool()>& waitStep) {
+    for (int32_t pass = 0;; ++pass) {
+        gf_removeAllLiveAircraft();
+        gf_removeStaticParked();
+        gf_sendQueuedRemovals();
+        if (!gf_creationsInFlight()) return;
+        // New objects are recognised in the list of the aircraft in range, which no AI step asks for now.
+        if (pass % g_rangeRequestSteps == 0) gf_requestAiInRange();
+        if (!waitStep()) return;
+        // The objects reported meanwhile: a removed record's object is queued for removal here, a
+        // withdrawn creation's object becomes known and goes in the next pass.
+        gf_processSimNotifications();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/timeText.h"
 #include "liveries/matching.h"
+#include "liveai/simNotifications.h"
 #include "refdata/dbase.h"
 
 int32_t g_staticHexidCounter = 0;
@@ -149,14 +150,34 @@ void gf_removeReplacedParked(const LiveAircraft& live) {
         }
 }
 
+namespace {
+// The object of a static whose creation the simulator has made and which still counts its steps
+// before it is ready (the record learns its id only then); 0 when there is none.
+uint32_t lf_countingObjectId(const AiAircraft& parked) {
+    std::lock_guard lock(g_simNotificationMutex);
+    for (const SimNotification& entry : g_newSimObjects)
+        if (entry.kind == SimNotificationKind::StaticCreated && entry.code == parked.hexid && entry.counter >= 0)
+            return entry.objectId;
+    return 0;
+}
+}  // namespace
+
 void gf_removeStaticParked() {
     // A cancellation erases entries of the list walked: the callsigns are gathered first.
     std::vector<std::string> queued;
     for (AiAircraft& parked : g_staticParkedAircraft) {
-        if (parked.simState == g_simReady)
+        if (parked.simState == g_simReady) {
             gf_removeAiAircraft(parked);
-        else if (parked.simState == g_simQueued)
-            queued.push_back(parked.callsign);
+        } else if (parked.simState == g_simQueued) {
+            // An object already made goes now by its id: nothing may wait for its steps (at an
+            // exit no step follows).
+            if (const uint32_t objectId = lf_countingObjectId(parked); objectId != 0) {
+                parked.objectId = objectId;
+                gf_removeAiAircraft(parked);
+            } else {
+                queued.push_back(parked.callsign);
+            }
+        }
     }
     for (const std::string& callsign : queued) {
         if (gf_cancelStaticCreation(callsign)) continue;

@@ -36,6 +36,7 @@ struct SimulatorConfig {
     ObjectId userObjectId = 1;
     ObjectId firstAiObjectId = 100;
     std::size_t maxAiObjects = 1000;
+    bool keepCallLog = true;  // every client call in callLog(); a long-running simulator keeps none
 };
 
 // One client event as an object received it.

@@ -136,6 +136,8 @@ std::shared_ptr<simc::Simulator> gf_startProgramSimulator()
     }
     simc::SimulatorConfig config;
     config.kind = scenario.kind;
+    // Only tests read the calls; kept, they would grow with every connection and object of the process.
+    config.keepCallLog = false;
     auto simulator = simc::startEmbeddedSimulator(config, scenario.titles, scenario.latitude, scenario.longitude,
                                                   scenario.headingDegrees * g_degToRad);
     simulator->setUserAircraft(scenario.userTitle, scenario.userModel);

@@ -42,8 +42,13 @@ namespace {
 
 constexpr int g_threadWaits = 61;
 constexpr auto g_threadWait = 100ms;
-// How long the two sides of the aircraft removal wait for each other at most.
-constexpr auto g_handOverWait = 5s;
+// How long creations still in flight at the end of a run are waited for (each goes as soon as the
+// simulator reports its object), and the step of that wait.
+constexpr auto g_creationsWait = 5s;
+constexpr auto g_creationsWaitStep = 10ms;
+// How long the two sides of the aircraft removal wait for each other at most: the loop's removal
+// includes the wait for creations in flight.
+constexpr auto g_handOverWait = g_creationsWait + 5s;
 
 void lf_defaultSleep(std::chrono::milliseconds duration)
 {
@@ -81,8 +86,22 @@ RemovalHandOver g_handOver;
 // Run thread, at the end of its main loop.
 void lf_removeRunAircraft()
 {
-    gf_removeAllLiveAircraft();
-    gf_removeStaticParked();
+    constexpr int waitSteps = static_cast<int>(g_creationsWait / g_creationsWaitStep);
+    int waited = 0;
+    try {
+        // The simulator link still runs: it sends the removals and reports the objects still coming.
+        gf_removeEveryAiObject([&] {
+            // A simulator that went reports nothing more.
+            if (waited++ >= waitSteps || !MainWindow::simConnected.load()) return false;
+            lf_sleep(g_creationsWaitStep);
+            return true;
+        });
+    } catch (...) {
+        handleException("lf_removeRunAircraft");
+    }
+    if (gf_creationsInFlight())
+        gf_logWarning(qel::format("creations not reported by the simulator within {} s are left behind",
+                                  std::chrono::duration_cast<std::chrono::seconds>(g_creationsWait).count()));
     gf_sendQueuedRemovals();
     g_hexidLiveries.clear();
 }

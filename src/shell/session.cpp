@@ -108,6 +108,8 @@ void lf_startSteps()
     gf_setAcceptReports(false);
     gf_startWeatherReader(lf_readerPort("CORVANE_WEATHER_PORT", g_weatherPort));
     lf_sleep(2000ms);
+    // An exit meanwhile has stopped the readers already: a reader started now would run on.
+    if (!gf_runGoesOn()) return;
     gf_startTrafficReader(lf_readerPort("CORVANE_TRAFFIC_PORT", g_trafficPort));
     gf_sendUserPosition(g_userSnapshot);
     g_trafficReader.setRadiusCentre(g_userSnapshot.latitude, g_userSnapshot.longitude);

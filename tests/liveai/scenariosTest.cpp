@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <utility>
 
@@ -510,5 +513,107 @@ TEST_F(Scenarios, Lifecycle) {
         return e.kind == "event" && e.object == user;
     }));
 }
+
+}  // namespace
+
+namespace {
+
+// What is under way at the moment a run ends during a burst of creations: three live flights due at
+// once and three statics planned, created one every 50 steps.
+struct CloseMoment {
+    const char* name;
+    int steps;  // AI steps run before the close
+    // Holds at the close: the row probes the case it is named after.
+    std::function<bool()> underWay;
+};
+void PrintTo(const CloseMoment& moment, std::ostream* out) { *out << moment.name; }
+
+bool anyLive(const std::function<bool(const LiveAircraft&)>& test) {
+    return std::any_of(g_liveAircraft.begin(), g_liveAircraft.end(), test);
+}
+
+bool anyStatic(const std::function<bool(const AiAircraft&)>& test) {
+    return std::any_of(g_staticParkedAircraft.begin(), g_staticParkedAircraft.end(), test);
+}
+
+bool staticCounting() {
+    return std::any_of(g_newSimObjects.begin(), g_newSimObjects.end(), [](const SimNotification& entry) {
+        return entry.kind == SimNotificationKind::StaticCreated && entry.counter >= 0;
+    });
+}
+
+class CloseDuringCreations : public LiveHarness, public ::testing::WithParamInterface<CloseMoment> {};
+
+TEST_P(CloseDuringCreations, LeavesNoObjectOfOurs) {
+    const CloseMoment& moment = GetParam();
+    HarnessScenario s;
+    s.name = std::string("close-") + moment.name;
+    for (int i = 0; i < 3; ++i)
+        s.flights += overflight(qel::format("KLM51{}", i), "B738", 4840510 + i, 0,
+                                gf_destinationPoint(kUser, i * 1.0, (8 + i) * kFeetPerNm), 90, 12000, 200, 60);
+    s.flights = std::string(kAirport) + kStands + s.flights;
+    s.liveries = kLiveries;
+    s.userLatitude = kUser.latitude;
+    s.userLongitude = kUser.longitude;
+    s.steps = moment.steps;
+    s.setUp = [] {
+        parkAtEham();
+        g_staticParkedList = {planEntry(1, "KLM920"), planEntry(2, "KLM921"), planEntry(3, "KLM922")};
+    };
+    ASSERT_NO_FATAL_FAILURE(run(s));
+    EXPECT_TRUE(moment.underWay()) << "the moment probes what it is named after";
+    // The end of the run: no AI step follows, the simulator link runs on (one frame per wait step).
+    int waits = 0;
+    gf_removeEveryAiObject([&] {
+        if (++waits > 500) return false;
+        m_sim->runFrames(1);
+        return m_sim->waitIdle();
+    });
+    EXPECT_FALSE(gf_creationsInFlight());
+    // The second the exit gives the client to send what was queued last.
+    m_sim->runFrames(100);
+    ASSERT_TRUE(m_sim->waitIdle());
+    std::size_t created = 0;
+    for (const simc::TraceEntry& e : trace()) created += e.kind == "created";
+    EXPECT_EQ(ourObjects(*m_sim), 0u) << "of " << created << " created";
+}
+
+bool queuedIn(const std::deque<AiCreateRequest>& queue, uint32_t hexid) {
+    return std::any_of(queue.begin(), queue.end(),
+                       [&](const AiCreateRequest& request) { return static_cast<uint32_t>(request.hexid) == hexid; });
+}
+
+// The statics fall due at once and are created from step 51 on; the live flights' first points fall
+// due at step 2900.
+const CloseMoment kCloseMoments[] = {
+    {"static_creation_queued", 1, [] { return !g_staticCreateQueue.empty(); }},
+    {"static_sent_not_reported", 55,
+     [] {
+         return !staticCounting() && anyStatic([](const AiAircraft& a) {
+             return a.simState == g_simQueued && !queuedIn(g_staticCreateQueue, a.hexid);
+         });
+     }},
+    {"static_counting_its_steps", 100, staticCounting},
+    {"statics_ready_beside_one_counting", 300,
+     [] { return staticCounting() && anyStatic([](const AiAircraft& a) { return a.simState == g_simReady; }); }},
+    {"live_creation_queued", 2902, [] { return !g_liveCreateQueue.empty(); }},
+    {"live_sent_not_reported", 2955,
+     [] {
+         return anyLive([](const LiveAircraft& l) {
+             return l.simState == g_simQueued && l.objectId == 0 && !queuedIn(g_liveCreateQueue, l.hexid);
+         });
+     }},
+    {"live_counting_its_steps", 3030,
+     [] { return anyLive([](const LiveAircraft& l) { return l.simState == g_simQueued && l.objectId != 0; }); }},
+    {"all_ready", 3300,
+     [] {
+         return std::all_of(g_liveAircraft.begin(), g_liveAircraft.end(),
+                            [](const LiveAircraft& l) { return l.simState == g_simReady; }) &&
+                g_liveAircraft.size() == 3;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Burst, CloseDuringCreations, ::testing::ValuesIn(kCloseMoments),
+                         [](const ::testing::TestParamInfo<CloseMoment>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "shellFixture.h"
 #include "loopbackServer.h"
 #include "replayPeer.h"
 #include "simTrace.h"
@@ -35,16 +36,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The program is built beside this test program (ctest also names the build folder).
-fs::path programPath()
-{
-    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) {
-        const fs::path path = fs::path(dir) / "src" / "shell" / "corvane";
-        if (fs::exists(path)) return path;
-    }
-    return fs::read_symlink("/proc/self/exe").parent_path() / "corvane";
-}
 
 // One started program. The folder is its current folder; the environment points its
 // application data, its lock and its home into the folder and leaves no display.
@@ -354,28 +345,6 @@ TEST_F(ProgramRun, FailedLogRotationEndsWithNonZeroCode)
     EXPECT_FALSE(fs::exists(m_dir / "appdata" / "Corvane")) << "nothing after the log is started";
 }
 
-// A port that was free a moment ago (the kernel's choice for port 0).
-uint16_t freePort(int type)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-fs::path demoRecording()
-{
-    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) return fs::path(dir) / "recordings" / "demo.rec";
-    return programPath().parent_path().parent_path().parent_path() / "recordings" / "demo.rec";
-}
-
 // The whole job: the built program with RealTraffic on this PC played by the replay peer, the
 // simulator from a scenario, the download server; closed by SIGTERM.
 TEST_F(ProgramRun, EndToEndRecordedFlightsBecomeMovingObjectsAndAllAreRemovedAtTheEnd)
@@ -395,16 +364,8 @@ TEST_F(ProgramRun, EndToEndRecordedFlightsBecomeMovingObjectsAndAllAreRemovedAtT
               R"({"kind": 2020, "user": {"title": "Test A320", "model": "A320",
                   "stand": {"latitude": 52.3078, "longitude": 4.7605, "heading": 300}},
                   "titles": ["FSLTL B738 KLM", "FSLTL E190 KLM"]})");
-    std::vector<replay::RecordedDatagram> recording;
-    std::string error;
-    ASSERT_TRUE(replay::loadRecording(demoRecording(), recording, error)) << error;
-    replay::PlayerOptions playerOptions;
-    playerOptions.trafficPort = trafficPort;
-    playerOptions.weatherPort = weatherPort;
-    playerOptions.loop = true;
-    playerOptions.stampNow = true;
-    replay::TrafficPlayer player(playerOptions);
-    std::thread playing([&] { player.run(recording); });
+    DemoTraffic traffic(trafficPort, weatherPort);
+    ASSERT_EQ(traffic.error(), "");
     replay::ClientOptions clientOptions;
     clientOptions.port = rtPort;
     clientOptions.reconnect = false;
@@ -432,8 +393,7 @@ TEST_F(ProgramRun, EndToEndRecordedFlightsBecomeMovingObjectsAndAllAreRemovedAtT
         program.signal(SIGTERM);
         EXPECT_EQ(program.waitForExit(30s), std::optional<int>(0)) << readIfThere(log());
     }
-    player.stop();
-    playing.join();
+    traffic.stop();
     EXPECT_TRUE(realTraffic.waitForLines(1, 5s));
     const std::vector<std::string> lines = realTraffic.lines();
     realTraffic.stop();

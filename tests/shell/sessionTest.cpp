@@ -261,3 +261,34 @@ TEST_F(RunStart, AerowinxKeepsTheRealTrafficServerClosedButTheReadersStart)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RunStart, AnExitBetweenTheTwoReaderStartsLeavesNoReaderRunning)
+{
+    setenv("CORVANE_TRAFFIC_PORT", "0", 1);
+    setenv("CORVANE_WEATHER_PORT", "0", 1);
+    m_sim->startFlight();
+    gf_stopSimClient();
+    gf_resetSimLinkState();
+    gf_installExitPath();
+    g_exitPathHooks.sleep = [](std::chrono::milliseconds) {};
+    g_exitPathHooks.post = [](uint32_t) {};
+    bool exited = false;
+    m_script = [&](int) {
+        // The sleep between the weather and the traffic reader: the exit stops the readers here.
+        if (exited || m_sleeps.back() != 2000ms) return;
+        exited = true;
+        g_exiting = true;
+        gf_stopReaders();
+    };
+    lf_startSession();
+    ASSERT_TRUE(exited);
+    EXPECT_FALSE(g_trafficReader.thread.joinable()) << "a traffic reader started after the exit stopped the readers";
+    gf_stopReaders();
+    g_exiting = false;
+    unsetenv("CORVANE_TRAFFIC_PORT");
+    unsetenv("CORVANE_WEATHER_PORT");
+}
+
+} // namespace

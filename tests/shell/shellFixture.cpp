@@ -1,5 +1,9 @@
 #include "shellFixture.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -37,6 +41,60 @@ const fs::path& lf_serverRoot()
 }
 
 } // namespace
+
+fs::path programPath()
+{
+    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) {
+        const fs::path path = fs::path(dir) / "src" / "shell" / "corvane";
+        if (fs::exists(path)) return path;
+    }
+    return fs::read_symlink("/proc/self/exe").parent_path() / "corvane";
+}
+
+fs::path demoRecording()
+{
+    if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) return fs::path(dir) / "recordings" / "demo.rec";
+    return programPath().parent_path().parent_path().parent_path() / "recordings" / "demo.rec";
+}
+
+uint16_t freePort(int type)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+namespace {
+
+replay::PlayerOptions lf_demoPlayerOptions(uint16_t trafficPort, uint16_t weatherPort, double speed)
+{
+    return replay::PlayerOptions{
+        .trafficPort = trafficPort, .weatherPort = weatherPort, .speed = speed, .loop = true, .stampNow = true};
+}
+
+} // namespace
+
+DemoTraffic::DemoTraffic(uint16_t trafficPort, uint16_t weatherPort, double speed)
+    : m_player(lf_demoPlayerOptions(trafficPort, weatherPort, speed))
+{
+    if (replay::loadRecording(demoRecording(), m_recording, m_error)) m_playing = std::thread([this] { m_player.run(m_recording); });
+    else if (m_error.empty()) m_error = "no recording";
+}
+
+void DemoTraffic::stop()
+{
+    if (!m_playing.joinable()) return;
+    m_player.stop();
+    m_playing.join();
+}
 
 ShellFolder::ShellFolder() : m_server(lf_serverRoot()) {}
 

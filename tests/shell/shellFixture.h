@@ -6,13 +6,40 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopbackServer.h"
+#include "replayPeer.h"
 #include "support/tempDir.h"
+
+// The program, built beside the shell's test program (ctest also names the build folder).
+std::filesystem::path programPath();
+// The demo recording of the build.
+std::filesystem::path demoRecording();
+// A loopback port that was free a moment ago (the kernel's choice for port 0); SOCK_STREAM or SOCK_DGRAM.
+uint16_t freePort(int type);
+
+// The demo recording played by the replay peer on loopback, looping, each datagram stamped with the
+// time of sending; on a thread of its own until stop() or the end of the object.
+class DemoTraffic {
+public:
+    DemoTraffic(uint16_t trafficPort, uint16_t weatherPort, double speed = 1.0);
+    ~DemoTraffic() { stop(); }
+    // Empty when the recording was read and is playing.
+    const std::string& error() const { return m_error; }
+    void stop();
+
+private:
+    std::vector<replay::RecordedDatagram> m_recording;
+    std::string m_error;
+    replay::TrafficPlayer m_player;
+    std::thread m_playing;
+};
 
 class ShellFolder : public ::testing::Test {
 protected:
