@@ -8,7 +8,7 @@
 #  - RealTraffic is marked installed on this PC and played by the replay peer (traffic and weather
 #    datagrams, the TCP client that answers Corvane's version query).
 # With a display the main window opens and the run lasts until you close it. Without one the window
-# is drawn off screen and the run lasts CORVANE_RUN_SECONDS (default 120); then Corvane is sent
+# is drawn off screen and the run lasts CORVANE_RUN_SECONDS (default 150); then Corvane is sent
 # SIGTERM, as closing the window would. Afterwards: the simulator's trace in run/simulator-trace.jsonl
 # and its summary, the lines RealTraffic received, the window picture run/corvane-window.png (as the
 # exit began) and the start of Log.txt.
@@ -148,7 +148,7 @@ else
     export CORVANE_WINDOW_PNG=$run/corvane-window.png
     "$build/src/shell/corvane" &
     corvane=$!
-    seconds=${CORVANE_RUN_SECONDS:-120}
+    seconds=${CORVANE_RUN_SECONDS:-150}
     echo "Corvane runs for $seconds seconds (CORVANE_RUN_SECONDS) ..."
     sleep "$seconds"
     kill -TERM "$corvane" 2>/dev/null || true

@@ -49,6 +49,12 @@ bool lf_categoryAllowed(int32_t category) {
 }
 
 bool lf_endsWithUnderscore(const std::string& text) { return !text.empty() && text.back() == '_'; }
+
+void lf_takeIn(LiveAircraft& live, const FlightRecord& report) {
+    live.lastReportTime = report.timestamp;
+    live.lastReportGs = report.point.gs;
+    live.addTrackPoint(report.point);
+}
 }  // namespace
 
 void gf_matchFlightRecord(FlightRecord& report) {
@@ -67,14 +73,13 @@ bool lf_updateLiveFromRecord(FlightRecord& report, LiveAircraft& live) {
         const TrackPoint& last = live.track.back();
         const double dt = report.timestamp - live.lastReportTime;
         if (dt <= 1.0) return true;
-        if (lf_speedJump(last.gs, report.point.gs)) return true;
+        // Against what was reported: a synthetic point (a taxi stop at 0 kt after the track ran out) would
+        // make the next real report look like a jump.
+        if (lf_speedJump(live.lastReportGs, report.point.gs)) return true;
         if (live.syntheticPoints <= 0 && lf_addsNothing(last, report.point, dt)) return true;
     }
     if (live.simState == g_simWaiting && !lf_isCreatableAltitude(report)) return true;
-    if (live.updateIdentity(report)) {
-        live.lastReportTime = report.timestamp;
-        live.addTrackPoint(report.point);
-    }
+    if (live.updateIdentity(report)) lf_takeIn(live, report);
     return true;
 }
 
@@ -177,6 +182,8 @@ bool LiveAircraft::updateIdentity(const FlightRecord& report) {
         CALLSIGN_2_OBJECTID.showInControl();
     }
     if (objectId != 0) g_pendingRemovals.push_back(objectId);
+    // The report that carried the change is still flown by the object that is created again.
+    lf_takeIn(*this, report);
     return false;
 }
 

@@ -17,7 +17,7 @@ int64_t (*s_standClock)() = lf_systemClock100ns;
 }  // namespace
 
 LiveAircraft::LiveAircraft(const TrackPoint& first, AircraftInfo info, double timestamp)
-    : AiAircraft(std::move(info)), lastReportTime(timestamp) {
+    : AiAircraft(std::move(info)), lastReportTime(timestamp), lastReportGs(first.gs) {
     track.push_back(first);
 }
 

@@ -65,6 +65,7 @@ struct LiveAircraft : AiAircraft {
     double curveTStep = 0.0;
     TrackPoints track;                    // points still to be flown; the front is the target
     double lastReportTime = 0.0;          // timestamp (s) of the last report taken in
+    double lastReportGs = 0.0;            // its ground speed (kt): synthetic points never stand in for it
     double parkedCheckLatitude = 0.0;     // position at the last test against static parked aircraft
     double parkedCheckLongitude = 0.0;
     int64_t standTime = 0;                // system clock (100 ns ticks) when it parked or last reported there

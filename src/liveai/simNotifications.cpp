@@ -50,7 +50,10 @@ void lf_liveCreated(const SimNotification& notification) {
         return;
     }
     if (!lf_isAiObject(notification.objectId)) {
+        // No object of ours will ever come for it: the record goes too, or it would wait for good and
+        // count against the live limit.
         gf_logWarning(qel::format("{} objectId in liveAIAdded {}", live->callsign, notification.objectId));
+        gf_eraseLiveAt(static_cast<std::size_t>(live - g_liveAircraft.data()));
         return;
     }
     if (live->simState != g_simQueued) {
@@ -65,8 +68,13 @@ void lf_liveCreated(const SimNotification& notification) {
 
 void lf_staticCreated(const SimNotification& notification) {
     AiAircraft* parked = lf_findStatic(notification.code);
-    if (parked == nullptr || !lf_isAiObject(notification.objectId)) {
+    if (parked == nullptr) {
         lf_removeUnwantedObject(notification.objectId, "created without a static record");
+        return;
+    }
+    if (!lf_isAiObject(notification.objectId)) {
+        gf_logWarning(qel::format("{} objectId in staticAIAdded {}", parked->callsign, notification.objectId));
+        gf_eraseStaticAt(static_cast<std::size_t>(parked - g_staticParkedAircraft.data()));
         return;
     }
     if (parked->simState != g_simQueued) {

@@ -42,10 +42,11 @@ bool lf_hexidInUse(uint32_t hexid) {
                        [&](const AiAircraft& parked) { return parked.hexid == hexid; });
 }
 
-// The next free static hexid (1 .. 9999, then 0 again); one still in use is passed over.
+// The next free static hexid (1 .. 9999, then 1 again: hexid 0 is no object of ours to the link); one
+// still in use is passed over.
 uint32_t lf_nextStaticHexid() {
     for (uint32_t tries = 0; tries < g_staticHexidLimit; ++tries) {
-        g_staticHexidCounter = g_staticHexidCounter + 1 >= static_cast<int32_t>(g_staticHexidLimit) ? 0
+        g_staticHexidCounter = g_staticHexidCounter + 1 >= static_cast<int32_t>(g_staticHexidLimit) ? 1
                                                                                                   : g_staticHexidCounter + 1;
         if (!lf_hexidInUse(static_cast<uint32_t>(g_staticHexidCounter))) break;
     }

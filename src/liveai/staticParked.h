@@ -7,7 +7,7 @@
 #include "airportdata/standUse.h"
 #include "liveai/liveAircraft.h"
 
-// The last hexid given to a statically parked aircraft (1, 2, ... 9999, then 0 again).
+// The last hexid given to a statically parked aircraft (1, 2, ... 9999, then 1 again).
 extern int32_t g_staticHexidCounter;
 
 // The plan's last entry: its creation queued, or dropped.

@@ -127,7 +127,7 @@ void lf_removeLongestParkedLive(int32_t count)
 void lf_removeLiveOnStand(int32_t standNumber)
 {
     for (LiveAircraft& live : g_liveAircraft) {
-        if (live.standId == standNumber && live.simState == g_simReady) {
+        if (live.standId == standNumber && live.phase == g_phaseParked && live.simState == g_simReady) {
             gf_removeAiAircraft(live);
             return;
         }

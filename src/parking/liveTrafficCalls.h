@@ -37,7 +37,8 @@ void lf_enforceMaxLive();
 std::vector<LiveParkedView> lf_reviewLiveParked();
 // Removes that many live parked aircraft, the longest parked first.
 void lf_removeLongestParkedLive(int32_t count);
-// Removes the first live aircraft whose stand has this number.
+// Removes the first live aircraft parked on the stand with this number (a departure that left it keeps
+// its number and is never the one).
 void lf_removeLiveOnStand(int32_t standNumber);
 // Removes the static parked aircraft with this callsign on this stand that is in the simulator
 // (simState 2); one already being removed is never taken again. False when there is none.

@@ -211,11 +211,14 @@ struct Simulator::Impl {
     std::jthread realTime;
 
     // Under flat ground: the object's ground, and whether its altitude puts it on the ground. The
-    // 1 ft margin keeps an aircraft that the client holds at ground + CG on the ground.
+    // 1 ft margin keeps an aircraft that the client holds at ground + CG on the ground. An AI object
+    // set lower rests on its wheels, as terrain would hold it: it never sinks into the ground.
     void settleOnGround(SimObject& o) const {
         if (!groundElevation) return;
         o.groundAltitude = *groundElevation;
-        o.onGround = o.altitude <= o.groundAltitude + o.staticCgToGround + 1.0;
+        const double resting = o.groundAltitude + o.staticCgToGround;
+        if (!o.isUser && o.altitude < resting) o.altitude = resting;
+        o.onGround = o.altitude <= resting + 1.0;
     }
 
     void logCall(std::string call) {

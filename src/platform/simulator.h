@@ -139,7 +139,8 @@ public:
     void setUserPositionUnknown();
     void setZuluTime(int64_t year, int64_t dayOfYear, int64_t secondsOfDay);
     // Flat ground at this elevation (feet) under the user and every object, from now on: an object is
-    // on the ground while its altitude is at most the ground plus its static CG height plus 1 ft, and
+    // on the ground while its altitude is at most the ground plus its static CG height plus 1 ft, an AI
+    // object set lower than ground plus CG height is held there (never below the ground), and
     // SIM ON GROUND, GROUND ALTITUDE and PLANE ALT ABOVE GROUND follow each applied altitude. Without
     // it an object keeps the on-ground state and the ground of the place where it was created.
     void setGroundElevation(double feet);

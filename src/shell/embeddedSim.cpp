@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/parametersXml.h"
 #include "core/xml.h"
+#include "refdata/airportList.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ SimScenario gf_readScenario(const std::filesystem::path& path, bool defaultMsfs2
             scenario.longitude = scenario.path.front().longitude;
         }
     }
+    if (root.contains("groundElevation")) scenario.groundElevationFt = lf_number(root, "groundElevation", 0, true);
     if (root.contains("titles")) {
         const nlohmann::json& titles = root.at("titles");
         if (!titles.is_array()) throw std::runtime_error("\"titles\" is no list");
@@ -121,6 +123,35 @@ SimScenario gf_readScenario(const std::filesystem::path& path, bool defaultMsfs2
     }
     return scenario;
 }
+
+double gf_scenarioGroundFt(const SimScenario& scenario, const std::vector<Airport>& airports)
+{
+    if (scenario.groundElevationFt) return *scenario.groundElevationFt;
+    const LatLon start{scenario.latitude, scenario.longitude};
+    const Airport* closest = nullptr;
+    double best = 0;
+    for (const Airport& airport : airports) {
+        const double d = gf_distanceNm(start, {airport.lat, airport.lon});
+        if (closest == nullptr || d < best) {
+            closest = &airport;
+            best = d;
+        }
+    }
+    return closest != nullptr ? closest->alt : 0.0;
+}
+
+namespace {
+// The airport list as the start-up will read it; one that cannot be read gives no airports here (the
+// start-up reports it).
+const std::vector<Airport>& lf_programAirports()
+{
+    try {
+        gf_readAirports();
+    } catch (const std::exception&) {
+    }
+    return g_airports;
+}
+} // namespace
 
 std::shared_ptr<simc::Simulator> gf_startProgramSimulator()
 {
@@ -141,6 +172,9 @@ std::shared_ptr<simc::Simulator> gf_startProgramSimulator()
     auto simulator = simc::startEmbeddedSimulator(config, scenario.titles, scenario.latitude, scenario.longitude,
                                                   scenario.headingDegrees * g_degToRad);
     simulator->setUserAircraft(scenario.userTitle, scenario.userModel);
+    const double ground = gf_scenarioGroundFt(scenario, lf_programAirports());
+    simulator->setGroundElevation(ground);
+    gf_log(qel::format("Simulator ground: {:.0F} ft", ground));
     if (!scenario.path.empty()) simulator->flyUserAlong(scenario.path, scenario.knots);
     g_programSimulator = simulator;
     return simulator;

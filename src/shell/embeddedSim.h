@@ -8,7 +8,10 @@
 //     -- or, airborne: "path": [{"latitude": 52.1, "longitude": 4.3, "altitude": 3000}, ...],
 //                      "knots": 250
 //     "titles": ["FSLTL B738 KLM", ...]                the installed aircraft titles
+//     "groundElevation": -11                          feet, flat ground everywhere
 //   }
+// Without "groundElevation" the ground lies everywhere at the elevation of the airport of the
+// program's airport list (input/) closest to the user's starting place; sea level without a list.
 // Without the variable the default scenario runs: the simulator of the selected kind (MSFS_2020 in
 // parameters.xml), the user on a stand at Amsterdam Schiphol, no titles installed. A scenario that
 // cannot be read is logged and the default runs instead.
@@ -30,7 +33,13 @@ struct SimScenario {
     std::vector<simc::PathPoint> path;  // airborne along these points when not empty
     double knots = 250;
     std::vector<std::string> titles;
+    std::optional<double> groundElevationFt;
 };
+
+struct Airport;
+// The flat ground of the scenario (feet): its own, else that of the airport closest to where the user
+// starts, else sea level.
+double gf_scenarioGroundFt(const SimScenario& scenario, const std::vector<Airport>& airports);
 
 // The default scenario for a simulator of this kind.
 SimScenario gf_defaultScenario(bool msfs2020);

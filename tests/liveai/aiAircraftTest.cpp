@@ -119,15 +119,36 @@ TEST_F(AiAircraftTest, RemovalWithdrawsADecidedHexid) {
     EXPECT_TRUE(g_liveAircraft.empty());
 }
 
-TEST_F(AiAircraftTest, StandStaysOccupiedWhileAnotherLiveHoldsIt) {
-    Stand& stand = gf_addTestStand("A1", 52.0, 4.0);
-    stand.occupied = true;
-    gf_addTestLive(20001, "KLM1", g_simReady).standId = 1;
-    gf_addTestLive(20002, "KLM2", g_simReady).standId = 1;
-    gf_removeAiAircraft(g_liveAircraft[0]);
-    EXPECT_TRUE(g_stands[0].occupied);
-    gf_removeAiAircraft(g_liveAircraft[1]);
-    EXPECT_FALSE(g_stands[0].occupied);
+TEST_F(AiAircraftTest, StandStaysOccupiedOnlyWhileAnotherLiveIsParkedOnItOrBoundForIt) {
+    // The removed aircraft is parked on the stand; the other one carries the stand's number in this phase.
+    const struct {
+        const char* name;
+        int32_t otherPhase;
+        bool occupiedAfter;
+    } rows[] = {
+        {"parked there too", g_phaseParked, true},
+        {"bound for it after landing", g_phaseToStand, true},
+        {"a departure that left it, taxiing", g_phaseTaxi, false},
+        {"a departure that left it, flying", g_phaseAirborne, false},
+        {"pushed back from it", g_phasePushBack, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_stands.clear();
+        g_liveAircraft.clear();
+        Stand& stand = gf_addTestStand("A1", 52.0, 4.0);
+        stand.occupied = true;
+        LiveAircraft& parked = gf_addTestLive(20001, "KLM1", g_simReady);
+        parked.standId = 1;
+        parked.phase = g_phaseParked;
+        LiveAircraft& other = gf_addTestLive(20002, "KLM2", g_simReady);
+        other.standId = 1;
+        other.phase = row.otherPhase;
+        gf_removeAiAircraft(g_liveAircraft[0]);
+        EXPECT_EQ(g_stands[0].occupied, row.occupiedAfter);
+        gf_removeAiAircraft(g_liveAircraft[1]);
+        EXPECT_FALSE(g_stands[0].occupied);
+    }
 }
 
 TEST_F(AiAircraftTest, RemovingTheSelectedAircraftClearsTheSelection) {

@@ -46,6 +46,39 @@ TEST_F(IntakeTest, FiltersOfAFollowingReport) {
     }
 }
 
+// The track ran out after the last report and ended in a synthetic stop (0 kt): the next report is
+// measured against what was reported, not against that stop.
+TEST_F(IntakeTest, SpeedJumpIsMeasuredAgainstTheLastReportNotASyntheticPoint) {
+    const struct {
+        const char* name;
+        double reportedGs;
+        bool taken;
+    } rows[] = {
+        {"a fast ground report, then airborne at 143 kt", 72, true},
+        {"standing still, then 143 kt is still a jump", 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        gf_resetLiveTestState();
+        LiveAircraft& live = gf_addTestLive(30001, "KLM1", g_simReady);
+        live.phase = g_phaseTaxi;
+        live.onGround = true;
+        live.lastReportTime = 1000.0;
+        FlightRecord roll = gf_testReport(30001, "KLM1", "B738", 52.02, 4.0, 0.0, row.reportedGs, 0.0, 1020.0, 3000);
+        gf_matchFlightRecord(roll);
+        TrackPoint stop = live.track.back();
+        stop.gs = 0.0;
+        stop.stationary = true;
+        live.track.push_back(stop);
+        live.syntheticPoints = 1;
+        const std::size_t before = live.track.size();
+        FlightRecord airborne = gf_testReport(30001, "KLM1", "B738", 52.05, 4.0, 500.0, 143.0, 0.0, 1040.0, 5000);
+        gf_matchFlightRecord(airborne);
+        EXPECT_EQ(live.track.size(), row.taken ? before + 1 : before);
+        EXPECT_DOUBLE_EQ(live.lastReportTime, row.taken ? 1040.0 : 1020.0);
+    }
+}
+
 struct CategoryRow {
     const char* name;
     const char* type;
@@ -123,6 +156,10 @@ TEST_F(IntakeTest, NewCallsignOfAnAircraftInTheSimulator) {
         EXPECT_EQ(live.callsign, "KLM2");
         EXPECT_EQ(live.simState, guidChanges ? g_simRecreate : g_simReady);
         EXPECT_EQ(g_pendingRemovals.size(), guidChanges ? 1u : 0u);
+        // Either way the report that renamed it is flown: the track (that of the object created
+        // again) ends in its point.
+        EXPECT_DOUBLE_EQ(live.track.back().lat, 52.03);
+        EXPECT_DOUBLE_EQ(live.lastReportTime, 1020.0);
         if (guidChanges) {
             ASSERT_TRUE(live.savedHeading);
             EXPECT_DOUBLE_EQ(*live.savedHeading, 1.0);

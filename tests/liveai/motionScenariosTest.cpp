@@ -140,6 +140,10 @@ TEST_F(MotionScenarios, Arrival) {
     };
     ASSERT_NO_FATAL_FAILURE(run(s));
     ASSERT_NE(objectId, 0u);
+    double lowestFt = 1e9;
+    for (const simc::TraceEntry& e : trace())
+        if (e.object == objectId && e.kind == "moved") lowestFt = std::min(lowestFt, e.altitude);
+    EXPECT_GE(lowestFt, kElevationFt) << "never traced below the ground";
     const auto events = eventsOf(objectId);
     ASSERT_GE(approachStep, 0);
     EXPECT_TRUE(lf_has(events, "THROTTLE_SET", 4914, approachStep - 2, approachStep + 2));

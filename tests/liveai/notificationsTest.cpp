@@ -41,13 +41,20 @@ TEST_F(NotificationsTest, StaticCgWithinItsLimits) {
     }
 }
 
-TEST_F(NotificationsTest, ObjectAtOrBelowTheUsersIdIsNeverOurs) {
+TEST_F(NotificationsTest, ObjectAtOrBelowTheUsersIdIsNeverOursAndItsRecordGoes) {
     g_userObjectId = 5;
-    LiveAircraft& live = gf_addTestLive(30001, "KLM1", g_simQueued);
+    gf_addTestLive(30001, "KLM1", g_simQueued);
+    AiAircraft parked(AircraftInfo(FlightIdent{}), 0, 52.0, 4.0, 0.0, false);
+    parked.hexid = 7;
+    parked.simState = g_simQueued;
+    g_staticParkedAircraft.push_back(parked);
     post(created(5, 30001));
-    EXPECT_EQ(live.objectId, 0u);
+    post({.objectId = 4, .code = 7, .kind = SimNotificationKind::StaticCreated});
     EXPECT_TRUE(g_newSimObjects.empty());
     EXPECT_TRUE(g_pendingRemovals.empty());  // and the user's aircraft is never removed
+    // Neither waits on for an object that will never come (the live one would count against the limit).
+    EXPECT_TRUE(g_liveAircraft.empty());
+    EXPECT_TRUE(g_staticParkedAircraft.empty());
 }
 
 TEST_F(NotificationsTest, RecognisedObjectWithoutARecordIsRemoved) {

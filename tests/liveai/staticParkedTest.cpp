@@ -79,14 +79,15 @@ TEST_F(StaticParkedTest, CreatesTheLastEntryOfThePlan) {
 TEST_F(StaticParkedTest, HexidsWrapAndSkipThoseInUse) {
     g_staticHexidCounter = 9998;
     AircraftInfo info;
-    info.hexid = 0;  // still parked from the previous round
+    info.hexid = 1;  // still parked from the previous round
     g_staticParkedAircraft.emplace_back(info, 2, 0, 0, 0, false);
     g_staticParkedList = {entry(3, "A", "", true), entry(3, "B", "", true)};
     gf_createNextStaticParked();
     gf_createNextStaticParked();
     ASSERT_EQ(g_staticParkedAircraft.size(), 3u);
     EXPECT_EQ(g_staticParkedAircraft[1].hexid, 9999u);
-    EXPECT_EQ(g_staticParkedAircraft[2].hexid, 1u);
+    // Never 0 (no object of ours to the link), and 1 is still in use.
+    EXPECT_EQ(g_staticParkedAircraft[2].hexid, 2u);
 }
 
 TEST_F(StaticParkedTest, EntriesThatAreDropped) {

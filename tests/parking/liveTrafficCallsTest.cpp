@@ -155,6 +155,19 @@ TEST_F(LiveTrafficCallsTest, ARemovalTakesTheAircraftOfThatCallsignOnThatStandOn
     EXPECT_EQ(g_staticParkedAircraft[1].simState, g_simReady);
 }
 
+TEST_F(LiveTrafficCallsTest, ForAStandOnlyTheLiveAircraftParkedOnItIsRemoved)
+{
+    g_stands.push_back(gf_parkingStand("A1", 51.47, -0.46, 30));
+    gf_finishTestStands();
+    addLive("KLM1", g_phaseTaxi, g_simReady, 101, 1);      // left the stand earlier, taxies out
+    addLive("KLM2", g_phaseAirborne, g_simReady, 102, 1);  // an earlier departure from it, flying
+    addLive("EZY5", g_phaseParked, g_simReady, 103, 1);
+    lf_removeLiveOnStand(1);
+    EXPECT_EQ(std::vector<uint32_t>(g_pendingRemovals.begin(), g_pendingRemovals.end()), std::vector<uint32_t>{103});
+    EXPECT_EQ(findLive("KLM1")->simState, g_simReady);
+    EXPECT_EQ(findLive("KLM2")->simState, g_simReady);
+}
+
 TEST_F(LiveTrafficCallsTest, AdjustmentRemovesReplacedAircraftAndPlansTheirStands)
 {
     for (int i = 0; i < 3; ++i)

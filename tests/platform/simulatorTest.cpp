@@ -1,7 +1,9 @@
 // The simulated simulator through the client calls, without the simulator link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -253,30 +255,41 @@ TEST_F(SimulatorTest, FlatGroundDecidesOnGroundFromEachAppliedAltitude) {
     simc::transmitClientEvent(m_handle, id, 5, 1, 301, 0);
     const double cg = m_sim->object(id)->staticCgToGround;
 
+    // Set at `altitude`, the object stands at `held` (NaN: where it was set).
     struct Row {
         const char* name;
         double altitude;
         bool onGround;
+        double held;
     } rows[] = {
-        {"well above", elevation + 500, false},
-        {"half a foot above the margin", elevation + cg + 1.5, false},
-        {"at the CG plus the margin", elevation + cg + 1, true},
-        {"at the CG", elevation + cg, true},
-        {"below the ground", elevation - 100, true},
-        {"lifting off again", elevation + cg + 20, false},
+        {"well above", elevation + 500, false, NAN},
+        {"half a foot above the margin", elevation + cg + 1.5, false, NAN},
+        {"at the CG plus the margin", elevation + cg + 1, true, NAN},
+        {"at the CG", elevation + cg, true, NAN},
+        {"wheels in the ground", elevation + cg - 3, true, elevation + cg},
+        {"below the ground", elevation - 100, true, elevation + cg},
+        {"lifting off again", elevation + cg + 20, false, NAN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        m_sim->clearTrace();
+        m_sim->runFrames(31);  // one moved entry per object and second
         simc::setDataOnSimObject(m_handle, 3, id, 0, 0, 8, &row.altitude);
         simc::requestDataOnSimObject(m_handle, 9, 4, id, simc::Period::Once);
         m_sim->runFrames(1);
         Inbox inbox = dispatch();
         ASSERT_EQ(inbox.messages.size(), 1u);
         const GroundReading r = lf_readGround(inbox, 0);
+        const double held = std::isnan(row.held) ? row.altitude : row.held;
         EXPECT_EQ(r.onGround, row.onGround ? 1 : 0);
         EXPECT_DOUBLE_EQ(r.ground, elevation);
-        EXPECT_DOUBLE_EQ(r.agl, row.altitude - elevation);
+        EXPECT_DOUBLE_EQ(r.agl, held - elevation);
         EXPECT_EQ(m_sim->object(id)->onGround, row.onGround);
+        EXPECT_DOUBLE_EQ(m_sim->object(id)->altitude, held);
+        const auto trace = m_sim->trace();
+        const auto moved = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.kind == "moved"; });
+        ASSERT_NE(moved, trace.end());
+        EXPECT_DOUBLE_EQ(moved->altitude, held) << "traced where it stands";
     }
 }
 

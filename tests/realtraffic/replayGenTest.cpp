@@ -68,6 +68,36 @@ TEST(ReplayGen, FlightsMoveLikeAircraft) {
     }
 }
 
+TEST(ReplayGen, FlightsBegunBeforeTheRecordingAndShortTakeOffRuns) {
+    std::istringstream in("start 1767225600\nairport EHAM 52.308601 4.76389 -11\n"
+                          "runway 09 52.3049 4.7728 90 2000\nstand G3 52.3060 4.7730 120\n"
+                          "departure A B738 PH-A 1 at=0 stand=G3 runway=09\n"
+                          "departure B B738 PH-B 2 at=-30 stand=G3 runway=09\n"
+                          "departure C B738 PH-C 3 at=0 stand=G3 runway=09 roll=900\n");
+    replaygen::Description d;
+    std::string error;
+    ASSERT_TRUE(replaygen::parseDescription(in, d, error)) << error;
+    const auto full = replaygen::gf_flyFlight(d, d.flights[0]);
+    const auto late = replaygen::gf_flyFlight(d, d.flights[1]);
+    const auto shortRun = replaygen::gf_flyFlight(d, d.flights[2]);
+    // Seen from second 0, where the full flight is 30 s later.
+    ASSERT_FALSE(late.empty());
+    EXPECT_DOUBLE_EQ(late.front().t, 0.0);
+    EXPECT_EQ(full.size(), late.size() + 15);
+    EXPECT_NEAR(gf_distanceNm(late.front().position, full[15].position), 0.0, 1e-9);
+    // Lift-off after 900 m in place of 1800 m: the first airborne report comes sooner, nearer the threshold.
+    auto liftOff = [](const std::vector<replaygen::Report>& reports) {
+        for (const auto& r : reports)
+            if (!r.onGround) return r;
+        return replaygen::Report{};
+    };
+    const LatLon threshold{52.3049, 4.7728};
+    EXPECT_LT(liftOff(shortRun).t, liftOff(full).t);
+    // (up to one report interval past the lift-off point: 2 s at 150 kt and more are about 160 m)
+    EXPECT_NEAR(gf_distanceNm(threshold, liftOff(shortRun).position) * 1852, 900 + 90, 90);
+    EXPECT_NEAR(gf_distanceNm(threshold, liftOff(full).position) * 1852, 1800 + 90, 90);
+}
+
 TEST(ReplayGen, TheReaderTakesEveryGeneratedDatagram) {
     replaygen::Description d = demo();
     std::vector<replay::RecordedDatagram> recording;

@@ -1,5 +1,5 @@
-// The traffic reader's verdicts over a generated recording and many broken variants of its datagrams,
-// compared with the verdicts kept in fixtures/trafficVerdicts.txt. The way the rules are computed may
+// The traffic reader's verdicts over a generated recording (fixtures/verdictFlights.txt) and many broken
+// variants of its datagrams, compared with the verdicts kept in fixtures/trafficVerdicts.txt. The way the rules are computed may
 // change (for speed); what they decide may not. CORVANE_WRITE_VERDICTS=1 writes the file anew.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ uint64_t lf_fnv1a(const std::string& text) {
 }
 
 std::vector<std::string> lf_datagrams() {
-    std::ifstream in(sourceDir() / "tools/replay/recordings/demo.flights");
+    std::ifstream in(sourceDir() / "tests/realtraffic/fixtures/verdictFlights.txt");
     replaygen::Description d;
     std::string error;
     EXPECT_TRUE(replaygen::parseDescription(in, d, error)) << error;

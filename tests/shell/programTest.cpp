@@ -138,7 +138,8 @@ const fs::path& serverRoot()
         for (const char* stand : {R"(id="D4" latitude="52.3093" longitude="4.7625" heading="300")",
                                   R"(id="E7" latitude="52.3080" longitude="4.7685" heading="30")",
                                   R"(id="G3" latitude="52.3060" longitude="4.7730" heading="120")",
-                                  R"(id="F5" latitude="52.3115" longitude="4.7660" heading="200")"}) {
+                                  R"(id="F5" latitude="52.3115" longitude="4.7660" heading="200")",
+                                  R"(id="H2" latitude="52.3045" longitude="4.7690" heading="210")"}) {
             stands += std::string("<parkpos ") + stand + R"( radius="30.0" cargo="false" ramp="false">)" "\n";
             for (int day = 1; day <= 7; ++day)
                 stands += R"(  <opt reg="" airl="KLM" type="B738" day=")" + std::to_string(day) + R"(" hh=")" + hours +

@@ -20,8 +20,10 @@ Description items, one per line ('#' starts a comment):
   stand G3 52.3105 4.7713 270             id, lat, lon, heading (deg) of a parked aircraft
   arrival CALLSIGN TYPE REG HEXID at=S runway=R stand=ID [from=ICAO]
       approach from 10 nm on a 3 degree path, landing, roll-out, taxi to the stand
-  departure CALLSIGN TYPE REG HEXID at=S stand=ID runway=R [to=ICAO]
-      push back, taxi to the runway, take-off, climb to 8000 ft
+  departure CALLSIGN TYPE REG HEXID at=S stand=ID runway=R [to=ICAO] [roll=M]
+      push back, taxi to the runway, take-off (lift-off after M metres, default 1800),
+      climb to 8000 ft
+  A negative at=S starts a flight before the recording: it is seen from second 0 on.
   overflight CALLSIGN TYPE REG HEXID at=S lat=L lon=L heading=H alt=FT gs=KT duration=S
 
 Options:

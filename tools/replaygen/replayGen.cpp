@@ -106,8 +106,8 @@ std::vector<Leg> lf_legs(const Description& d, const Flight& fl) {
         legs.push_back({st.position, st.position, 0, 0, 0, 0, false, 30});
     } else {
         LatLon pushed = lf_ahead(st.position, st.headingDeg + 180.0, 50);
-        LatLon liftOff = lf_ahead(rw.threshold, rw.headingDeg, 1800);
-        LatLon climbEnd = lf_ahead(rw.threshold, rw.headingDeg, 1800 + 15 * 1852.0);
+        LatLon liftOff = lf_ahead(rw.threshold, rw.headingDeg, fl.takeoffRunM);
+        LatLon climbEnd = lf_ahead(rw.threshold, rw.headingDeg, fl.takeoffRunM + 15 * 1852.0);
         legs.push_back({st.position, st.position, 0, 0, 0, 0, false, 20});
         legs.push_back({st.position, pushed, 0, 0, 3, 3, true});
         legs.push_back({pushed, pushed, 0, 0, 0, 0, false, 10});
@@ -162,6 +162,8 @@ std::vector<Report> gf_flyFlight(const Description& d, const Flight& fl) {
             ++i;
         }
         if (i == legs.size()) break;
+        // A flight that began before the recording (a negative start) is seen from second 0 on.
+        if (fl.startS + t < 0) continue;
         Report r = lf_at(legs[i], t - legStart, heading);
         r.t = fl.startS + t;
         out.push_back(r);
@@ -261,6 +263,8 @@ bool parseDescription(std::istream& in, Description& out, std::string& error) {
                 f.altitudeFt = num("alt", 35000);
                 f.groundSpeedKt = num("gs", 450);
                 f.durationS = num("duration", 300);
+                f.takeoffRunM = num("roll", f.takeoffRunM);
+                if (f.takeoffRunM <= 0) throw std::invalid_argument("roll must be positive");
                 if (f.kind != Kind::Overflight && (f.runway.empty() || f.stand.empty()))
                     throw std::invalid_argument(w[0] + " needs runway= and stand=");
                 out.flights.push_back(f);

@@ -57,6 +57,8 @@ struct Flight {
     // overflights
     LatLon from;
     double headingDeg = 0.0, altitudeFt = 0.0, groundSpeedKt = 0.0, durationS = 0.0;
+    // departures: metres of the take-off run to the lift-off
+    double takeoffRunM = 1800.0;
 };
 
 struct Description {

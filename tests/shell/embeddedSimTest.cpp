@@ -1,0 +1,56 @@
+// The ground of the program's embedded simulator: the scenario's own, else that of the airport of the
+// program's list closest to where the user starts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "refdata/airportList.h"
+#include "shell/embeddedSim.h"
+#include "support/tempDir.h"
+
+namespace {
+
+const std::vector<Airport> kAirports{{"EHAM", "AMS", 52.308601, 4.76389, -11.0f},
+                                     {"LSZH", "ZRH", 47.464699, 8.54917, 1416.0f},
+                                     {"EHRD", "RTM", 51.956902, 4.43722, -15.0f}};
+
+TEST(EmbeddedSimGround, ScenarioOrClosestAirportOrSeaLevel) {
+    const struct {
+        const char* name;
+        double latitude, longitude;
+        std::optional<double> scenarioFt;
+        bool withList;
+        double groundFt;
+    } rows[] = {
+        {"on an EHAM stand", 52.3078, 4.7605, std::nullopt, true, -11},
+        {"at Zurich", 47.46, 8.55, std::nullopt, true, 1416},
+        {"far from every airport: still the closest one", 60.0, 20.0, std::nullopt, true, -11},
+        {"the scenario's own flat ground", 52.3078, 4.7605, 250.0, true, 250},
+        {"no airport list", 52.3078, 4.7605, std::nullopt, false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimScenario scenario;
+        scenario.latitude = row.latitude;
+        scenario.longitude = row.longitude;
+        scenario.groundElevationFt = row.scenarioFt;
+        EXPECT_DOUBLE_EQ(gf_scenarioGroundFt(scenario, row.withList ? kAirports : std::vector<Airport>{}),
+                         row.groundFt);
+    }
+}
+
+TEST(EmbeddedSimGround, ScenarioKey) {
+    TempDir dir;
+    writeFile(dir / "ground.json", R"({"user": {"stand": {"latitude": 47.46, "longitude": 8.55}},
+                                       "groundElevation": 1400})");
+    const SimScenario scenario = gf_readScenario(dir / "ground.json", true);
+    ASSERT_TRUE(scenario.groundElevationFt);
+    EXPECT_DOUBLE_EQ(*scenario.groundElevationFt, 1400);
+    writeFile(dir / "none.json", R"({"kind": 2024})");
+    EXPECT_FALSE(gf_readScenario(dir / "none.json", true).groundElevationFt);
+    writeFile(dir / "bad.json", R"({"groundElevation": "high"})");
+    EXPECT_THROW(gf_readScenario(dir / "bad.json", true), std::runtime_error);
+}
+
+} // namespace
