@@ -278,8 +278,7 @@ void lf_mainLoopTick()
     }
     if (due.staticParkingUpdate && !g_parkingAdjustAnnounced) gf_updateStaticParking(false);
     if (due.readerLamps) gf_updateReaderLamps();
-    if (due.twinCheck && !g_staticParkedAircraft.empty())
-        for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) gf_removeParkedTwin(g_liveAircraft[i]);
+    if (due.twinCheck && !g_staticParkedAircraft.empty()) gf_removeParkedTwins();
     if (due.callsignObjectIds && CALLSIGN_OBJECTIDS.current.load() && MSFS_2020.current.load())
         gf_writeCallsignObjectIds();
 }
