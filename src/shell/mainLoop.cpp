@@ -267,6 +267,8 @@ void lf_mainLoopTick()
         return;
     }
     gf_aiCycleTick();
+    // The park airport's file from the server, once the worker has it (the update waited for it).
+    if (gf_parkAirportFetchAnswered() && !g_parkingAdjustAnnounced) gf_takeParkAirportFetch();
     bool tick = true;
     if (!g_secondTick.compare_exchange_strong(tick, false)) return;
     lf_perSecondWork();
@@ -316,5 +318,6 @@ void mainLoop()
         gf_setAcceptReports(false);
         gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
     }
+    gf_stopParkAirportFetch();
     gf_mainLoopEnds();
 }
