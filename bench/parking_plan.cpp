@@ -5,8 +5,8 @@
 
 #include "airportdata/standUse.h"
 #include "airportdata/stands.h"
-#include "core/format.h"
 #include "core/settings.h"
+#include "largeAirport.h"
 #include "liveai/aiAircraft.h"
 #include "parking/adjustment.h"
 #include "parking/plan.h"
@@ -15,40 +15,7 @@ namespace {
 
 constexpr int32_t g_standCount = 500;
 
-std::vector<Stand> lf_largeAirport()
-{
-    std::vector<Stand> stands;
-    stands.reserve(g_standCount);
-    for (int32_t i = 0; i < g_standCount; ++i) {
-        std::vector<StandOption> options;
-        for (int32_t day = 1; day <= 7; ++day) {
-            for (int32_t aircraft = 0; aircraft < 4; ++aircraft) {
-                StandOption option;
-                option.registration = qel::format("R{}-{}-{}", i, day, aircraft);
-                option.airline = aircraft % 2 == 0 ? "BAW" : "EZY";
-                option.type = aircraft % 2 == 0 ? "A320" : "A319";
-                option.csPrefix = qel::format("{}{}", option.airline, i * 10 + aircraft);
-                option.csSuffix = qel::format("{}{}", option.airline, i * 10 + aircraft + 5);
-                option.day = day;
-                option.learned = true;
-                const int32_t first = (aircraft * 12 + i) % 48;
-                for (int32_t h = 0; h < 6; ++h)
-                    option.halfHours.set(static_cast<size_t>((first + h) % 48));
-                options.push_back(std::move(option));
-            }
-        }
-        // Pairs 15 m apart with 30 m radii overlap; pairs are 200 m apart.
-        const double latitude = 51.4 + 0.002 * (i / 20);
-        const double longitude = -0.5 + 0.003 * ((i % 20) / 2) + ((i % 2) != 0 ? 0.0002 : 0.0);
-        stands.emplace_back(qel::format("S{}", i + 1), std::move(options), StandPosition{latitude, longitude, 0}, 30.0,
-                            false, false, false);
-    }
-    gf_numberStands(stands);
-    gf_buildNeighbours(stands);
-    for (Stand& stand : stands)
-        gf_numberOptions(stand);
-    return stands;
-}
+std::vector<Stand> lf_largeAirport() { return gf_benchLargeAirport(g_standCount, true); }
 
 void BM_FirstCalculation(benchmark::State& state)
 {
@@ -80,24 +47,7 @@ void BM_Adjustment(benchmark::State& state)
     g_weekSlot = gf_makeWeekSlot(3, 24);
     g_stands = airport;
     lf_calculateStaticParking();
-    std::vector<AiAircraft> statics;
-    for (const StaticParkedEntry& entry : g_staticParkedList) {
-        AiAircraft aircraft;
-        aircraft.callsign = (entry.staysNext ? entry.csPrefix : entry.csSuffix) + "*";
-        aircraft.coupledCallsign1 = entry.csPrefix;
-        aircraft.coupledCallsign2 = entry.csSuffix;
-        aircraft.airline = entry.airline;
-        aircraft.type = entry.type;
-        aircraft.registration = entry.registration;
-        aircraft.standId = entry.standNumber;
-        const Stand& stand = g_stands[static_cast<size_t>(entry.standNumber) - 1];
-        aircraft.standLatitude = stand.latitude;
-        aircraft.standLongitude = stand.longitude;
-        aircraft.parkedSlot = lf_searchedSlot(g_weekSlot, entry.fitOffset);
-        aircraft.simState = 2;
-        aircraft.objectId = 100 + static_cast<uint32_t>(statics.size());
-        statics.push_back(std::move(aircraft));
-    }
+    const std::vector<AiAircraft> statics = gf_benchStaticsFromPlan(g_staticParkedList.size());
     g_weekSlot = gf_makeWeekSlot(3, 25);
     for (auto _ : state) {
         state.PauseTiming();

@@ -174,22 +174,39 @@ bool lf_readLinkFile(const fs::path& linkPath, std::string& path)
     return true;
 }
 
-std::string gf_findApfPath(const std::string& icao)
+std::string gf_findLocalApfPath(const std::string& icao)
 {
     std::string path;
     if (lf_tryFolder(gf_thirdpartyFolder(), icao, path) || lf_tryFolder(gf_simaddonFolder(), icao, path))
+        return path;
+    return {};
+}
+
+std::string gf_findApfPath(const std::string& icao)
+{
+    if (std::string path = gf_findLocalApfPath(icao); !path.empty())
         return path;
     if (lf_serverHasStockApf(icao))
         return lf_stockServerPath(icao);
     return {};
 }
 
-bool gf_apfAvailable(const std::string& icao)
+bool gf_localApfAvailable(const std::string& icao)
 {
     for (const fs::path& folder : {gf_thirdpartyFolder(), gf_simaddonFolder()})
         if (gf_pathExists(folder / gf_apfXmlName(icao)) || gf_pathExists(folder / gf_apfLinkName(icao)))
             return true;
-    return lf_serverHasStockApf(icao);
+    return false;
+}
+
+bool gf_apfAvailable(const std::string& icao)
+{
+    return gf_localApfAvailable(icao) || lf_serverHasStockApf(icao);
+}
+
+std::string gf_stockApfServerPath(const std::string& icao)
+{
+    return lf_stockServerPath(icao);
 }
 
 bool lf_serverHasStockApf(const std::string& icao)

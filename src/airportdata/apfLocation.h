@@ -31,6 +31,12 @@ std::filesystem::path gf_apfLinkName(const std::string& icao);
 // "not found" throws the filesystem error "exists".
 std::string gf_findApfPath(const std::string& icao);
 bool gf_apfAvailable(const std::string& icao);
+// The same search without asking the server: the add-on folders and their link files only (a link
+// file may name a server path).
+std::string gf_findLocalApfPath(const std::string& icao);
+bool gf_localApfAvailable(const std::string& icao);
+// "archive/stock/ICAO.xml", where the server keeps the archived stock file.
+std::string gf_stockApfServerPath(const std::string& icao);
 // Whether the server keeps the archived stock file; it is downloaded into "ICAO.probe.xml" in the
 // current folder and removed again (a user's ICAO.xml there stays untouched).
 bool lf_serverHasStockApf(const std::string& icao);

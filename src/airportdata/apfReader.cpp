@@ -183,15 +183,21 @@ void lf_readParkPositions(const ParkPositionTexts& texts)
     }
 }
 
-std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors)
+fs::path gf_parkApfDownloadPath()
+{
+    return g_airportsFolder / "park_airport.xml";
+}
+
+std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors, bool downloaded)
 {
     if (!gf_parkAirportView().isSet())
         return "gf_readApf, no park airport set";
     fs::path file = path;
     if (!gf_isLocalApfPath(path)) {
-        file = g_airportsFolder / "park_airport.xml";
-        if (std::string error = lf_downloadApf(path, file); !error.empty())
-            return error;
+        file = gf_parkApfDownloadPath();
+        if (!downloaded)
+            if (std::string error = lf_downloadApf(path, file); !error.empty())
+                return error;
     }
     g_apfHandmade = false;
     // Released before the learned file is loaded, which then takes the same memory again.

@@ -24,7 +24,11 @@ class Parameter;
 // Loads the park airport's file into g_stands (expected empty) and fills info and the quality
 // factors; returns an error text, empty on success. Throws qel::UserErrorException 65 (no
 // "altitude") and 94 (a stand id twice), and the filesystem error of an existence test.
-std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors);
+// A server path is downloaded first into the airports folder's "park_airport.xml"; with
+// `downloaded` that download has already been made (by a worker) and is read as it is.
+std::string gf_readApf(const std::string& path, ApfInfo& info, uint64_t& qualityFactors, bool downloaded = false);
+// Where a server path's download is read from.
+std::filesystem::path gf_parkApfDownloadPath();
 
 // The stands of a file's park positions, appended to `stands` (archived, generated, added and handmade
 // files: "opt" of a tow are skipped). Throws UserErrorException 94.

@@ -203,15 +203,61 @@ void gf_clearReservedStand() {
         }
 }
 
-void gf_removeParkedTwin(const LiveAircraft& live) {
-    if (!live.onGround || live.simState != g_simReady) return;
-    const std::string twinCallsign = live.callsign + "*";
-    for (AiAircraft& parked : g_staticParkedAircraft) {
-        const bool twin = parked.callsign == twinCallsign ||
-                          (!live.registration.empty() && parked.registration == live.registration);
-        if (twin && parked.simState == g_simReady) {
-            gf_removeAiAircraft(parked);
-            return;
+void gf_removeParkedTwins() {
+    // Looking every static up by key keeps the check linear in the live and the static aircraft.
+    static ParkedTwinIndex s_index;
+    gf_indexParkedTwins(s_index);
+    for (const LiveAircraft& live : g_liveAircraft) gf_removeParkedTwin(live, s_index);
+}
+
+void gf_indexParkedTwins(ParkedTwinIndex& index) {
+    index.firstByCallsign.clear();
+    index.firstByRegistration.clear();
+    index.nextByCallsign.assign(g_staticParkedAircraft.size(), -1);
+    index.nextByRegistration.assign(g_staticParkedAircraft.size(), -1);
+    // From the back, so that each key leads to its first static and each chain runs in list order.
+    const auto link = [](std::unordered_map<std::string_view, int32_t>& first, std::vector<int32_t>& next,
+                         std::string_view key, int32_t i) {
+        const auto [entry, inserted] = first.try_emplace(key, i);
+        if (!inserted) {
+            next[static_cast<std::size_t>(i)] = entry->second;
+            entry->second = i;
         }
+    };
+    for (auto i = static_cast<int32_t>(g_staticParkedAircraft.size()) - 1; i >= 0; --i) {
+        const AiAircraft& parked = g_staticParkedAircraft[static_cast<std::size_t>(i)];
+        if (parked.simState != g_simReady) continue;
+        // A live callsign followed by "*" is the static's callsign.
+        if (!parked.callsign.empty() && parked.callsign.back() == '*')
+            link(index.firstByCallsign, index.nextByCallsign,
+                 std::string_view(parked.callsign).substr(0, parked.callsign.size() - 1), i);
+        if (!parked.registration.empty())
+            link(index.firstByRegistration, index.nextByRegistration, parked.registration, i);
     }
+}
+
+namespace {
+// The first static of the key's chain still in the simulator (an earlier live aircraft may have
+// removed some); -1 when none.
+int32_t lf_firstTwinInSimulator(const std::unordered_map<std::string_view, int32_t>& first,
+                                const std::vector<int32_t>& next, std::string_view key) {
+    const auto entry = first.find(key);
+    for (int32_t i = entry == first.end() ? -1 : entry->second; i >= 0; i = next[static_cast<std::size_t>(i)])
+        if (g_staticParkedAircraft[static_cast<std::size_t>(i)].simState == g_simReady) return i;
+    return -1;
+}
+}  // namespace
+
+void gf_removeParkedTwin(const LiveAircraft& live, const ParkedTwinIndex& index) {
+    if (!live.onGround || live.simState != g_simReady) return;
+    const int32_t byCallsign = lf_firstTwinInSimulator(index.firstByCallsign, index.nextByCallsign, live.callsign);
+    const int32_t byRegistration =
+        live.registration.empty()
+            ? -1
+            : lf_firstTwinInSimulator(index.firstByRegistration, index.nextByRegistration, live.registration);
+    // The first twin in list order, whichever key found it.
+    const int32_t twin = byCallsign < 0 ? byRegistration
+                         : byRegistration < 0 ? byCallsign
+                                              : std::min(byCallsign, byRegistration);
+    if (twin >= 0) gf_removeAiAircraft(g_staticParkedAircraft[static_cast<std::size_t>(twin)]);
 }

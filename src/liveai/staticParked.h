@@ -2,7 +2,11 @@
 // Statically parked aircraft in the simulator: the plan's entries become AI objects one at a time,
 // and statics give way to a live twin, the reserved stand, a live flight that turns out to be the
 // same aircraft, or a flush.
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "airportdata/standUse.h"
 #include "liveai/liveAircraft.h"
@@ -22,5 +26,18 @@ void gf_removeReplacedParked(const LiveAircraft& live);
 void gf_removeStaticParked();
 // The reserved stand is kept free.
 void gf_clearReservedStand();
-// A live aircraft on the ground with a static twin in the simulator: the twin goes.
-void gf_removeParkedTwin(const LiveAircraft& live);
+// The statics in the simulator by the callsign their live twin has (theirs without the "*") and by
+// registration: each key leads to the first such static, and on through the others in list order.
+// Built once per twin check; it points into g_staticParkedAircraft, which must not change meanwhile.
+struct ParkedTwinIndex {
+    std::unordered_map<std::string_view, int32_t> firstByCallsign;
+    std::unordered_map<std::string_view, int32_t> firstByRegistration;
+    std::vector<int32_t> nextByCallsign;      // the next static with the same key; -1 at the end
+    std::vector<int32_t> nextByRegistration;
+};
+void gf_indexParkedTwins(ParkedTwinIndex& index);
+// A live aircraft on the ground with a static twin in the simulator (callsign with "*", or the same
+// registration): the first such twin goes.
+void gf_removeParkedTwin(const LiveAircraft& live, const ParkedTwinIndex& index);
+// The twin check: every live aircraft in turn.
+void gf_removeParkedTwins();

@@ -33,16 +33,69 @@ void lf_addStayer(const OccupantAircraft& aircraft)
                                  aircraft.registration, aircraft, aircraft.parkedSlot, aircraft.standNumber, false);
 }
 
+// The plan's entries by stand number, for the review of every static parked aircraft: each stand
+// leads to its first entry and on through the others in plan order. An entry the review drops is only
+// marked; the plan is compacted once when the review is done, keeping the order of the others.
+struct PlanByStand {
+    std::vector<int32_t> first;  // by stand number; -1 when none
+    std::vector<int32_t> next;   // by entry; -1 at the end
+    std::vector<bool> dropped;   // by entry
+};
+
+void lf_indexPlan(PlanByStand& index)
+{
+    int32_t highest = 0;
+    for (const StaticParkedEntry& entry : g_staticParkedList)
+        highest = std::max(highest, entry.standNumber);
+    index.first.assign(static_cast<size_t>(highest) + 1, -1);
+    index.next.assign(g_staticParkedList.size(), -1);
+    index.dropped.assign(g_staticParkedList.size(), false);
+    for (auto i = static_cast<int32_t>(g_staticParkedList.size()) - 1; i >= 0; --i) {
+        const int32_t stand = g_staticParkedList[static_cast<size_t>(i)].standNumber;
+        if (stand < 0)
+            continue;
+        int32_t& first = index.first[static_cast<size_t>(stand)];
+        index.next[static_cast<size_t>(i)] = first;
+        first = i;
+    }
+}
+
+// The first entry on the stand still in the plan for which the test holds; -1 when none.
+template <typename Test>
+int32_t lf_findOnStand(const PlanByStand& index, int32_t standNumber, Test test)
+{
+    if (standNumber < 0 || static_cast<size_t>(standNumber) >= index.first.size())
+        return -1;
+    for (int32_t i = index.first[static_cast<size_t>(standNumber)]; i >= 0; i = index.next[static_cast<size_t>(i)])
+        if (!index.dropped[static_cast<size_t>(i)] && test(g_staticParkedList[static_cast<size_t>(i)]))
+            return i;
+    return -1;
+}
+
+void lf_compactPlan(const PlanByStand& index)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < g_staticParkedList.size(); ++i) {
+        if (index.dropped[i])
+            continue;
+        if (kept != i)
+            g_staticParkedList[kept] = std::move(g_staticParkedList[i]);
+        ++kept;
+    }
+    g_staticParkedList.resize(kept);
+}
+
 // The earlier parked of the aircraft and the plan entry gives way.
-void lf_settleWithEntry(WeekSlot slot, const OccupantAircraft& aircraft, std::vector<StaticParkedEntry>::iterator entry)
+void lf_settleWithEntry(WeekSlot slot, const OccupantAircraft& aircraft, PlanByStand& index, int32_t entry)
 {
     // Parked before the slot, seen from now over the week (a Monday slot is later than a Sunday one).
-    if (gf_parkedEarlier(aircraft.parkedSlot, lf_searchedSlot(slot, entry->fitOffset), slot)) {
+    const int32_t fitOffset = g_staticParkedList[static_cast<size_t>(entry)].fitOffset;
+    if (gf_parkedEarlier(aircraft.parkedSlot, lf_searchedSlot(slot, fitOffset), slot)) {
         lf_addRemoval(aircraft);
         return;
     }
     lf_addStayer(aircraft);
-    g_staticParkedList.erase(entry);
+    index.dropped[static_cast<size_t>(entry)] = true;
 }
 
 bool lf_isSameAircraft(const StaticParkedEntry& entry, const OccupantAircraft& aircraft)
@@ -138,23 +191,25 @@ bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraf
     return false;
 }
 
+namespace {
+
 bool lf_checkNeighbourCollision(WeekSlot slot, const OccupantAircraft& aircraft, double halfWingspanNm,
-                                int32_t neighbour)
+                                int32_t neighbour, PlanByStand& index)
 {
     const Stand* stand = lf_standByNumber(neighbour);
     if (stand == nullptr)
         return false;
     const double distance = gf_distanceNm({aircraft.latitude, aircraft.longitude}, {stand->latitude, stand->longitude});
-    const auto entry = std::find_if(g_staticParkedList.begin(), g_staticParkedList.end(), [&](const StaticParkedEntry& e) {
-        return e.standNumber == neighbour && distance < gf_halfWingspan(e.type) + halfWingspanNm;
+    const int32_t entry = lf_findOnStand(index, neighbour, [&](const StaticParkedEntry& e) {
+        return distance < gf_halfWingspan(e.type) + halfWingspanNm;
     });
-    if (entry == g_staticParkedList.end())
+    if (entry < 0)
         return false;
-    lf_settleWithEntry(slot, aircraft, entry);
+    lf_settleWithEntry(slot, aircraft, index, entry);
     return true;
 }
 
-void lf_reviewStaticAircraft(WeekSlot slot, const OccupantAircraft& aircraft)
+void lf_reviewStaticAircraft(WeekSlot slot, const OccupantAircraft& aircraft, PlanByStand& index)
 {
     if (aircraft.standsInForLive || aircraft.simState != 2)
         return;
@@ -166,21 +221,20 @@ void lf_reviewStaticAircraft(WeekSlot slot, const OccupantAircraft& aircraft)
         lf_addRemoval(aircraft);
         return;
     }
-    const auto onStand = std::find_if(g_staticParkedList.begin(), g_staticParkedList.end(),
-                                      [&](const StaticParkedEntry& e) { return e.standNumber == aircraft.standNumber; });
-    if (onStand != g_staticParkedList.end()) {
-        if (lf_isSameAircraft(*onStand, aircraft)) {
+    const int32_t onStand = lf_findOnStand(index, aircraft.standNumber, [](const StaticParkedEntry&) { return true; });
+    if (onStand >= 0) {
+        if (lf_isSameAircraft(g_staticParkedList[static_cast<size_t>(onStand)], aircraft)) {
             lf_addStayer(aircraft);
-            g_staticParkedList.erase(onStand);
+            index.dropped[static_cast<size_t>(onStand)] = true;
         } else {
-            lf_settleWithEntry(slot, aircraft, onStand);
+            lf_settleWithEntry(slot, aircraft, index, onStand);
         }
         return;
     }
     if (const Stand* stand = lf_standByNumber(aircraft.standNumber)) {
         const double halfWingspan = gf_halfWingspan(aircraft.type);
         for (const int32_t neighbour : stand->neighbours) {
-            if (lf_checkNeighbourCollision(slot, aircraft, halfWingspan, neighbour))
+            if (lf_checkNeighbourCollision(slot, aircraft, halfWingspan, neighbour, index))
                 return;
         }
     }
@@ -190,10 +244,33 @@ void lf_reviewStaticAircraft(WeekSlot slot, const OccupantAircraft& aircraft)
         lf_addRemoval(aircraft);
 }
 
+}  // namespace
+
+bool lf_checkNeighbourCollision(WeekSlot slot, const OccupantAircraft& aircraft, double halfWingspanNm,
+                                int32_t neighbour)
+{
+    PlanByStand index;
+    lf_indexPlan(index);
+    const bool settled = lf_checkNeighbourCollision(slot, aircraft, halfWingspanNm, neighbour, index);
+    lf_compactPlan(index);
+    return settled;
+}
+
+void lf_reviewStaticAircraft(WeekSlot slot, const OccupantAircraft& aircraft)
+{
+    PlanByStand index;
+    lf_indexPlan(index);
+    lf_reviewStaticAircraft(slot, aircraft, index);
+    lf_compactPlan(index);
+}
+
 void lf_collectStaticStayers(WeekSlot slot, const PlanOccupancy& occupancy)
 {
+    static PlanByStand s_index;
+    lf_indexPlan(s_index);
     for (const OccupantAircraft& aircraft : occupancy.statics)
-        lf_reviewStaticAircraft(slot, aircraft);
+        lf_reviewStaticAircraft(slot, aircraft, s_index);
+    lf_compactPlan(s_index);
     // Latest parked first, by half-hours back from now over the week's end.
     std::stable_sort(g_staticStayers.begin(), g_staticStayers.end(), [slot](const StaticStayer& a, const StaticStayer& b) {
         return gf_weekSlotAge(a.parkedSlot, slot) < gf_weekSlotAge(b.parkedSlot, slot);

@@ -1,6 +1,8 @@
 #include "parking/parkAirportChoice.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 #include "airportdata/apfData.h"
@@ -10,6 +12,7 @@
 #include "airportdata/qualityFactors.h"
 #include "airportdata/standUse.h"
 #include "airportdata/stands.h"
+#include "core/backgroundTask.h"
 #include "core/format.h"
 #include "core/log.h"
 #include "core/mainWindow.h"
@@ -25,6 +28,7 @@
 #include "parking/standLearning.h"
 #include "realtraffic/trafficReader.h"
 #include "refdata/airportList.h"
+#include "refdata/download.h"
 #include "simlink/hooks.h"
 #include "simlink/userAircraft.h"
 
@@ -37,6 +41,53 @@ constexpr int32_t g_softLearningQfRealBelow = 45;
 constexpr size_t g_softLearningStandsBelow = 20;
 
 LatLon g_lastUpdatePosition{};
+
+// The server work of the choice and of the load runs on a worker; the loop takes its answer at a
+// later step. Until then the update waits, as it would have waited for the network.
+enum class FetchFor { Choice, Load };
+struct ApfFetch {
+    FetchFor purpose = FetchFor::Choice;
+    std::string icao;
+    bool showStatus = false;
+    std::string serverPath;     // a link file's server path; empty: the archived stock file, if any
+    // Written by the worker before it finishes.
+    bool serverHasFile = false;
+    std::string path;           // the server path downloaded; empty when the server has none
+    std::string downloadError;
+};
+BackgroundTask s_fetchTask;
+std::shared_ptr<ApfFetch> s_fetch;
+// An exit does not wait longer for a transfer, which gives up within about a second when asked.
+constexpr std::chrono::milliseconds g_fetchStopWait{3000};
+
+void lf_runFetch(ApfFetch& fetch, const std::atomic<bool>& abort)
+{
+    gf_setThreadDownloadAbort(&abort);
+    if (fetch.purpose == FetchFor::Choice) {
+        fetch.serverHasFile = lf_serverHasStockApf(fetch.icao);
+        return;
+    }
+    std::string path = fetch.serverPath;
+    if (path.empty() && lf_serverHasStockApf(fetch.icao))
+        path = gf_stockApfServerPath(fetch.icao);
+    fetch.path = path;
+    if (!path.empty())
+        fetch.downloadError = lf_downloadApf(path, gf_parkApfDownloadPath());
+}
+
+bool lf_startFetch(std::shared_ptr<ApfFetch> fetch)
+{
+    const bool started = s_fetchTask.start([fetch](const std::atomic<bool>& abort) { lf_runFetch(*fetch, abort); });
+    if (started)
+        s_fetch = std::move(fetch);
+    return started;
+}
+
+void lf_stopFetch()
+{
+    s_fetchTask.stop(g_fetchStopWait);
+    s_fetch.reset();
+}
 
 bool lf_inReach(double distanceNm, double heightAboveGroundFt)
 {
@@ -138,12 +189,15 @@ void lf_allowSoftLearning()
 
 void gf_resetParkAirportChoice()
 {
+    lf_stopFetch();
     g_parkAirportChosen = false;
     g_lastUpdatePosition = {};
 }
 
 void gf_updateStaticParking(bool showStatus)
 {
+    if (s_fetch)
+        return;
     if (lf_parkingControlsBusy() && g_staticParkedList.empty()) {
         lf_setParkingControlsBusy(false);
         gf_clearStatus();
@@ -153,13 +207,8 @@ void gf_updateStaticParking(bool showStatus)
     if (g_parkAirportChosen) {
         gf_clearStatus();
         g_parkAirportChosen = false;
-        const std::string error = lf_loadParkAirportStands();
-        if (!error.empty()) {
-            gf_setStatus(error, true);
-            lf_endStaticParking();
-        } else {
-            lf_calculateStaticParking();
-        }
+        if (!lf_startStandsFetch())
+            lf_finishStandsLoad(lf_loadParkAirportStands());
         return;
     }
     const UserAircraftData user = gf_userAircraft();
@@ -181,14 +230,16 @@ void lf_chooseParkAirport(const LatLon& position, double heightAboveGroundFt, bo
             gf_setStatus("User aircraft on the ground, no airport in sight", true);
             return;
         }
-        if (!gf_apfAvailable(airport->code)) {
-            gf_setStatus(qel::format("User aircraft on the ground at {}, no airport file found", airport->code), true);
+        if (gf_localApfAvailable(airport->code)) {
+            lf_chooseOnTheGround(airport->code, true, showStatus);
             return;
         }
-        gf_log(qel::format("User aircraft on the ground at {}", airport->code));
-        lf_setParkAirport(airport->code);
-        g_parkAirportChosen = true;
-        lf_startLiveCallsignCollection(showStatus);
+        auto fetch = std::make_shared<ApfFetch>();
+        fetch->purpose = FetchFor::Choice;
+        fetch->icao = airport->code;
+        fetch->showStatus = showStatus;
+        if (!lf_startFetch(fetch))
+            lf_chooseOnTheGround(airport->code, lf_serverHasStockApf(airport->code), showStatus);
         return;
     }
     std::optional<ParkAirport> head = gf_parkAirportHead();
@@ -226,6 +277,79 @@ void lf_checkParkAirportInSight(const LatLon& position, double heightAboveGround
     }
 }
 
+void lf_chooseOnTheGround(const std::string& icao, bool fileFound, bool showStatus)
+{
+    if (!fileFound) {
+        gf_setStatus(qel::format("User aircraft on the ground at {}, no airport file found", icao), true);
+        return;
+    }
+    gf_log(qel::format("User aircraft on the ground at {}", icao));
+    lf_setParkAirport(icao);
+    g_parkAirportChosen = true;
+    lf_startLiveCallsignCollection(showStatus);
+}
+
+bool lf_startStandsFetch()
+{
+    const std::string icao = gf_parkAirportView().icao;
+    std::string path;
+    try {
+        path = gf_findLocalApfPath(icao);
+    } catch (const std::exception&) {
+        return false;  // the load reports it
+    }
+    if (!path.empty() && gf_isLocalApfPath(path))
+        return false;
+    lf_clearStands();
+    auto fetch = std::make_shared<ApfFetch>();
+    fetch->purpose = FetchFor::Load;
+    fetch->icao = icao;
+    fetch->serverPath = path;
+    return lf_startFetch(fetch);
+}
+
+void lf_finishStandsLoad(const std::string& error)
+{
+    if (!error.empty()) {
+        gf_setStatus(error, true);
+        lf_endStaticParking();
+    } else {
+        lf_calculateStaticParking();
+    }
+}
+
+void gf_stopParkAirportFetch()
+{
+    lf_stopFetch();
+}
+
+bool gf_parkAirportFetchPending()
+{
+    return s_fetch != nullptr;
+}
+
+bool gf_parkAirportFetchAnswered()
+{
+    return s_fetch != nullptr && s_fetchTask.finished();
+}
+
+void gf_takeParkAirportFetch()
+{
+    if (!gf_parkAirportFetchAnswered())
+        return;
+    const std::shared_ptr<ApfFetch> fetch = std::move(s_fetch);
+    s_fetchTask.stop(g_fetchStopWait);  // finished: joins at once
+    if (fetch->purpose == FetchFor::Choice) {
+        lf_chooseOnTheGround(fetch->icao, fetch->serverHasFile, fetch->showStatus);
+        return;
+    }
+    if (fetch->path.empty()) {
+        lf_finishStandsLoad(qel::format("{} not found", fetch->icao));
+        return;
+    }
+    lf_finishStandsLoad(lf_readParkAirportStands(fetch->path, fetch->downloadError, true));
+}
+
 bool lf_setParkAirport(const std::string& icao)
 {
     const std::optional<Airport> airport = gf_findAirport(icao);
@@ -248,13 +372,30 @@ std::string lf_loadParkAirportStands()
 {
     lf_clearStands();
     const ParkAirportView park = gf_parkAirportView();
-    std::string error;
+    std::string path;
     try {
-        const std::string path = gf_findApfPath(park.icao);
-        if (path.empty())
-            return qel::format("{} not found", park.icao);
+        path = gf_findApfPath(park.icao);
+    } catch (const std::exception& failure) {
+        // A failing file system: reported like a broken file.
+        std::string error = failure.what();
+        if (error.empty())
+            error = qel::format("{} could not be loaded", park.icao);
+        return lf_readParkAirportStands({}, error);
+    }
+    if (path.empty())
+        return qel::format("{} not found", park.icao);
+    return lf_readParkAirportStands(path, {}, false);
+}
+
+std::string lf_readParkAirportStands(const std::string& path, const std::string& failed, bool downloaded)
+{
+    const ParkAirportView park = gf_parkAirportView();
+    std::string error = failed;
+    if (!path.empty())
         g_parkApfInfo = ApfInfo{};
-        error = gf_readApf(path, g_parkApfInfo, g_parkQualityFactors);
+    try {
+        if (error.empty())
+            error = gf_readApf(path, g_parkApfInfo, g_parkQualityFactors, downloaded);
     } catch (const std::exception& failure) {
         // A broken file (no altitude, a stand id twice) or a failing file system: the stands read so
         // far are dropped and the run goes on without static parking here.
@@ -281,6 +422,8 @@ std::string lf_loadParkAirportStands()
 
 void gf_leaveParkAirport()
 {
+    // An answer for the airport left comes too late to be of use.
+    lf_stopFetch();
     g_staticParkedList.clear();
     lf_removeParkedAtAirport();
     lf_endStaticParking();

@@ -45,13 +45,6 @@ int32_t lf_countTaken()
     return count;
 }
 
-bool lf_registrationChosen(const std::string& registration, const std::vector<OccupantCandidate>& accumulated,
-                           const std::vector<OccupantCandidate>& out)
-{
-    const auto same = [&](const OccupantCandidate& candidate) { return candidate.registration == registration; };
-    return std::any_of(accumulated.begin(), accumulated.end(), same) || std::any_of(out.begin(), out.end(), same);
-}
-
 // The callsign, or the callsign with "_" appended, belongs to live traffic now.
 bool lf_isLiveCallsign(const std::string& callsign)
 {
@@ -111,10 +104,9 @@ void lf_orderCollected(const Stand& stand, std::vector<int32_t>& collected, cons
         lf_shuffle(collected);
 }
 
-bool lf_ruledOut(const StandOption& option, const std::vector<OccupantCandidate>& accumulated,
-                 const std::vector<OccupantCandidate>& out, const PlanOccupancy& occupancy)
+bool lf_ruledOut(const StandOption& option, const ChosenRegistrations& chosen, const PlanOccupancy& occupancy)
 {
-    if (!option.registration.empty() && lf_registrationChosen(option.registration, accumulated, out))
+    if (!option.registration.empty() && chosen.count(option.registration) != 0)
         return true;
     if (lf_isLiveCallsign(option.csPrefix))
         return true;
@@ -131,7 +123,7 @@ bool lf_staysNext(const Stand& stand, const StandOption& chosen, WeekSlot now)
 
 // One stand of a search: at most one candidate, and the stand taken when it gets one.
 void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft, int32_t fitOffset,
-                       std::vector<OccupantCandidate>& out, const std::vector<OccupantCandidate>& accumulated,
+                       std::vector<OccupantCandidate>& out, ChosenRegistrations& chosenRegistrations,
                        const PlanOccupancy& occupancy, std::vector<int32_t>& collected)
 {
     collected.clear();
@@ -161,7 +153,7 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
     });
     if (chosen == stand.options.end())
         return;
-    if (lf_ruledOut(*chosen, accumulated, out, occupancy)) {
+    if (lf_ruledOut(*chosen, chosenRegistrations, occupancy)) {
         // Ignored by every later search until the options are numbered again, so a later fit
         // offset can choose another option of this stand.
         chosen->ordinal = 0;
@@ -177,6 +169,8 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
     candidate.csSuffix = chosen->csSuffix;
     candidate.staysNext = lf_staysNext(stand, *chosen, now);
     candidate.soft = soft;
+    if (!candidate.registration.empty())
+        chosenRegistrations.insert(candidate.registration);
     out.push_back(std::move(candidate));
     lf_takeStand(stand);
 }
@@ -291,7 +285,7 @@ void lf_takeStand(Stand& stand)
 }
 
 void lf_searchStands(WeekSlot slot, bool soft, int32_t fitOffset, std::vector<OccupantCandidate>& out,
-                     const std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy)
+                     ChosenRegistrations& chosenRegistrations, const PlanOccupancy& occupancy)
 {
     const WeekSlot searched = lf_searchedSlot(slot, fitOffset);
     std::vector<int32_t> collected;
@@ -300,7 +294,7 @@ void lf_searchStands(WeekSlot slot, bool soft, int32_t fitOffset, std::vector<Oc
         for (Stand& stand : g_stands) {
             if (stand.blocked || stand.taken)
                 continue;
-            lf_searchOneStand(stand, slot, searched, soft, fitOffset, out, accumulated, occupancy, collected);
+            lf_searchOneStand(stand, slot, searched, soft, fitOffset, out, chosenRegistrations, occupancy, collected);
         }
     } catch (const std::exception& error) {
         gf_logWarning(qel::format("exception in lf_searchStands, day: {}, offset {}: {}", gf_weekSlotText(searched),
@@ -311,13 +305,17 @@ void lf_searchStands(WeekSlot slot, bool soft, int32_t fitOffset, std::vector<Oc
 bool lf_findStandOccupants(WeekSlot slot, bool soft, int32_t wanted, std::vector<OccupantCandidate>& current,
                            std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy)
 {
+    ChosenRegistrations chosenRegistrations;
+    for (const OccupantCandidate& candidate : accumulated)
+        if (!candidate.registration.empty())
+            chosenRegistrations.insert(candidate.registration);
     const int32_t takenBefore = lf_countTaken();
     const int32_t maxFit = std::clamp(MAX_FIT.current.load(), 0, 47);
     int32_t fitOffset = 0;
     bool enough = false;
     current.clear();
     for (;;) {
-        lf_searchStands(slot, soft, fitOffset, current, accumulated, occupancy);
+        lf_searchStands(slot, soft, fitOffset, current, chosenRegistrations, occupancy);
         if (lf_countTaken() >= wanted) {
             enough = true;
             break;

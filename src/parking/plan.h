@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "airportdata/stands.h"
@@ -48,10 +49,13 @@ void lf_clearStandMarks();
 void lf_markBlockedStands();
 // The half-hour searched at a fit offset: back from the slot, over midnight into the day before.
 WeekSlot lf_searchedSlot(WeekSlot now, int32_t fitOffset);
+// The registrations of the candidates chosen so far in a pass (those of earlier offsets and of this
+// one): an aircraft stands on one stand only.
+using ChosenRegistrations = std::unordered_set<std::string>;
 // One search over all stands for one pass (soft or real options) and one fit offset; the candidates
-// found go to `out`, `accumulated` holds those of earlier offsets.
+// found go to `out`, and their registrations join those chosen before.
 void lf_searchStands(WeekSlot slot, bool soft, int32_t fitOffset, std::vector<OccupantCandidate>& out,
-                     const std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy);
+                     ChosenRegistrations& chosenRegistrations, const PlanOccupancy& occupancy);
 // Searches with fit offsets 0, 1, ... until `wanted` stands are taken (true) or MAX_FIT is passed.
 bool lf_findStandOccupants(WeekSlot slot, bool soft, int32_t wanted, std::vector<OccupantCandidate>& current,
                            std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy);

@@ -63,6 +63,14 @@ size_t lf_writeReceived(char* data, size_t size, size_t count, void* userData)
     return stored;
 }
 
+thread_local const std::atomic<bool>* t_abort = nullptr;
+
+// libcurl's progress function, called at least about once a second even while nothing arrives.
+int lf_abortRequested(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 // Sets every option of one transfer; the first refusal of libcurl is the result.
 CURLcode lf_setTransferOptions(CURL* curl, const std::string& url, WriteTarget& target, char* errorBuffer)
 {
@@ -86,6 +94,11 @@ CURLcode lf_setTransferOptions(CURL* curl, const std::string& url, WriteTarget& 
     set(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes)));
     set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, lf_writeReceived));
     set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target));
+    if (t_abort != nullptr) {
+        set(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
+        set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, lf_abortRequested));
+        set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(t_abort)));
+    }
     return code;
 }
 
@@ -103,6 +116,8 @@ private:
 };
 
 }  // namespace
+
+void gf_setThreadDownloadAbort(const std::atomic<bool>* flag) { t_abort = flag; }
 
 void gf_removeQuietly(const std::filesystem::path& path)
 {

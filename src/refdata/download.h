@@ -5,6 +5,7 @@
 // is accepted for a loopback host, which is how the tests and the demo serve their packages.
 // A download lands in a temporary file beside its target and is renamed over the target only
 // when the whole transfer arrived and the file closed without error.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,10 @@ std::string gf_downloadBaseUrl(bool force2020);
 // HTTP status of 400 or more, a time-out, a transfer over the size cap, a cut transfer, a write
 // error. On failure the target file is left as it was and no partial file remains.
 bool gf_downloadFile(CurlHandle& curl, const std::string& url, const std::filesystem::path& file, bool binary);
+
+// Downloads on the calling thread fail soon (within about a second) after *flag becomes true: a
+// worker's way to end a transfer that its owner no longer waits for. nullptr: no such flag.
+void gf_setThreadDownloadAbort(const std::atomic<bool>* flag);
 
 // Removes a file when it exists, ignoring every failure (temporary files of the downloads).
 void gf_removeQuietly(const std::filesystem::path& path);

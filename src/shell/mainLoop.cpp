@@ -267,6 +267,8 @@ void lf_mainLoopTick()
         return;
     }
     gf_aiCycleTick();
+    // The park airport's file from the server, once the worker has it (the update waited for it).
+    if (gf_parkAirportFetchAnswered() && !g_parkingAdjustAnnounced) gf_takeParkAirportFetch();
     bool tick = true;
     if (!g_secondTick.compare_exchange_strong(tick, false)) return;
     lf_perSecondWork();
@@ -278,8 +280,7 @@ void lf_mainLoopTick()
     }
     if (due.staticParkingUpdate && !g_parkingAdjustAnnounced) gf_updateStaticParking(false);
     if (due.readerLamps) gf_updateReaderLamps();
-    if (due.twinCheck && !g_staticParkedAircraft.empty())
-        for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) gf_removeParkedTwin(g_liveAircraft[i]);
+    if (due.twinCheck && !g_staticParkedAircraft.empty()) gf_removeParkedTwins();
     if (due.callsignObjectIds && CALLSIGN_OBJECTIDS.current.load() && MSFS_2020.current.load())
         gf_writeCallsignObjectIds();
 }
@@ -317,5 +318,6 @@ void mainLoop()
         gf_setAcceptReports(false);
         gf_requestExit(ExitReason::SYSTEM_ERROR, 0);
     }
+    gf_stopParkAirportFetch();
     gf_mainLoopEnds();
 }

@@ -94,7 +94,7 @@ void LiveHarness::perSecondWork() {
     if (n % 15 == 0) {
         if (!g_reservedStand.empty()) gf_clearReservedStand();
     } else if (n % 61 == 0 && !g_staticParkedAircraft.empty()) {
-        for (const LiveAircraft& live : g_liveAircraft) gf_removeParkedTwin(live);
+        gf_removeParkedTwins();
     }
 }
 

@@ -170,10 +170,83 @@ TEST_F(StaticParkedTest, ReservedStandAndTwins) {
     twin.objectId = 301;
     LiveAircraft& live = gf_addTestLive(30001, "KLM2", g_simReady);
     live.onGround = false;
-    gf_removeParkedTwin(live);
+    gf_removeParkedTwins();
     EXPECT_EQ(twin.simState, g_simReady);  // only a live aircraft on the ground
     live.onGround = true;
-    gf_removeParkedTwin(live);
+    gf_removeParkedTwins();
     EXPECT_EQ(twin.simState, g_simRemoving);
+}
+
+// Which statics one twin check removes: the first twin in list order of each live aircraft on the
+// ground, by callsign with "*" or by registration, passing over twins not in the simulator.
+TEST_F(StaticParkedTest, TwinCheckRemovesTheFirstTwinInTheSimulator) {
+    struct Static {
+        const char* callsign;
+        const char* registration;
+        int32_t simState;
+    };
+    struct Live {
+        const char* callsign;
+        const char* registration;
+        bool onGround;
+        int32_t simState;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Static> statics;
+        std::vector<Live> live;
+        std::vector<int32_t> expected;  // simState of each static afterwards
+    };
+    const int32_t ready = g_simReady;
+    const int32_t gone = g_simRemoving;
+    const Row rows[] = {
+        {"callsign with a star", {{"KLM2*", "", ready}}, {{"KLM2", "", true, ready}}, {gone}},
+        {"same registration", {{"BAW5*", "PHBXA", ready}}, {{"DLH1", "PHBXA", true, ready}}, {gone}},
+        {"the first in list order, whichever key",
+         {{"XYZ1*", "PHBXA", ready}, {"KLM2*", "", ready}},
+         {{"KLM2", "PHBXA", true, ready}},
+         {gone, ready}},
+        {"a twin not in the simulator is passed over",
+         {{"KLM2*", "", g_simQueued}, {"KLM2*", "", ready}},
+         {{"KLM2", "", true, ready}},
+         {g_simQueued, gone}},
+        {"two live twins take one static each",
+         {{"KLM2*", "", ready}, {"KLM2*", "", ready}, {"KLM2*", "", ready}},
+         {{"KLM2", "", true, ready}, {"KLM2", "", true, ready}},
+         {gone, gone, ready}},
+        {"airborne or not in the simulator: no twin",
+         {{"KLM2*", "", ready}},
+         {{"KLM2", "", false, ready}, {"KLM2", "", true, g_simQueued}},
+         {ready}},
+        {"no registration matches no registration", {{"ABC1*", "", ready}}, {{"XYZ9", "", true, ready}}, {ready}},
+        {"a callsign without the star is no twin", {{"KLM2", "", ready}}, {{"KLM2", "", true, ready}}, {ready}},
+        {"a star alone is the twin of an empty callsign", {{"*", "", ready}}, {{"", "", true, ready}}, {gone}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_staticParkedAircraft.clear();
+        g_liveAircraft.clear();
+        g_pendingRemovals.clear();
+        uint32_t hexid = 1;
+        for (const Static& s : row.statics) {
+            AircraftInfo info;
+            info.hexid = hexid;
+            info.callsign = s.callsign;
+            info.registration = s.registration;
+            AiAircraft& parked = g_staticParkedAircraft.emplace_back(info, 2, 0, 0, 0, false);
+            parked.simState = s.simState;
+            parked.objectId = 300 + hexid++;
+        }
+        uint32_t liveHexid = 30001;
+        for (const Live& l : row.live) {
+            LiveAircraft& live = gf_addTestLive(liveHexid++, l.callsign, l.simState);
+            live.registration = l.registration;
+            live.onGround = l.onGround;
+        }
+        gf_removeParkedTwins();
+        std::vector<int32_t> states;
+        for (const AiAircraft& parked : g_staticParkedAircraft) states.push_back(parked.simState);
+        EXPECT_EQ(states, row.expected);
+    }
 }
 }  // namespace

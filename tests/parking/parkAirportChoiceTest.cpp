@@ -1,7 +1,9 @@
 // Choosing the park airport on the ground and in the air, keeping and leaving it, loading its stands.
 #include "parking/parkAirportChoice.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "airportdata/apfData.h"
 #include "airportdata/apfReader.h"
@@ -16,9 +18,11 @@
 #include "parking/parkingHooks.h"
 #include "parking/plan.h"
 #include "parking/standLearning.h"
+#include "loopbackServer.h"
 #include "planFixture.h"
 #include "realtraffic/trafficReader.h"
 #include "refdata/airportList.h"
+#include "refdata/download.h"
 #include "simlink/userAircraft.h"
 
 namespace {
@@ -102,6 +106,15 @@ protected:
         return text;
     }
 
+    // The worker's answer about the server taken, as the main loop takes it at a later step.
+    static void takeServerAnswer()
+    {
+        for (int i = 0; i < 5000 && gf_parkAirportFetchPending() && !gf_parkAirportFetchAnswered(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(!gf_parkAirportFetchPending() || gf_parkAirportFetchAnswered()) << "the worker answers";
+        gf_takeParkAirportFetch();
+    }
+
     std::vector<std::string> controls;
 };
 
@@ -146,6 +159,7 @@ TEST_F(ParkAirportChoiceTest, OnTheGroundWithoutAirportOrFile)
 
     userAt({gf_testLatitudeAt(100), g_testLongitude}, 0, true);
     gf_updateStaticParking(false);
+    takeServerAnswer();
     EXPECT_EQ(gf_displayText(MainWindow::statusText), "User aircraft on the ground at EGLL, no airport file found");
     EXPECT_FALSE(g_parkAirportChosen);
     EXPECT_FALSE(gf_parkAirportView().isSet());
@@ -364,6 +378,7 @@ TEST_F(ParkAirportChoiceTest, AFailedLoadShowsItsErrorAndEndsStaticParking)
         gf_setParkAirport("EGLL", "LHR", g_testLatitude, g_testLongitude, 83);
         g_parkAirportChosen = true;
         gf_updateStaticParking(false);
+        takeServerAnswer();
         const std::string status = gf_displayText(MainWindow::statusText);
         EXPECT_NE(status.find(row.error), std::string::npos) << status;
         EXPECT_NE(newLog().find(status), std::string::npos) << "logged";
@@ -396,4 +411,89 @@ TEST_F(ParkAirportChoiceTest, TheLiveTrafficResetForgetsAChosenAirport)
     ASSERT_TRUE(g_parkAirportChosen);
     gf_resetStaticParking();
     EXPECT_FALSE(g_parkAirportChosen) << "the next run does not load the stands of this one";
+}
+
+namespace {
+
+// The archived stock file of EGLL on a real HTTP server on the loopback address, fetched by the
+// program's own downloader.
+class ParkAirportServerTest : public ParkAirportChoiceTest {
+protected:
+    void SetUp() override
+    {
+        ParkAirportChoiceTest::SetUp();
+        ASSERT_TRUE(server.start()) << server.error();
+        m_previousBase = g_downloadBase;
+        m_previousLimits = g_downloadLimits;
+        g_downloadBase = server.baseUrl() + "corv/";
+        // A held transfer that the program waited for would end after this time, and the load with it.
+        g_downloadLimits.lowSpeedSeconds = 2;
+        writeFile(served.path() / g_stockPath, lf_airportFile(3));
+        listAirports({{"EGLL", "", g_testLatitude, g_testLongitude, 0}});
+        userAt(lf_northOfEgll(10), 3000, false);
+    }
+    void TearDown() override
+    {
+        gf_resetParkAirportChoice();
+        server.stop();
+        g_downloadBase = m_previousBase;
+        g_downloadLimits = m_previousLimits;
+        ParkAirportChoiceTest::TearDown();
+    }
+
+    // Chosen in the air (no server yet), then the loading update with the server holding the file.
+    void chooseAndStartLoadingHeld()
+    {
+        server.setBehaviour(g_stockPath, httpserver::Behaviour::Hold);
+        gf_updateStaticParking(false);
+        ASSERT_TRUE(g_parkAirportChosen);
+        newLog();
+        gf_updateStaticParking(false);
+    }
+
+    static constexpr const char* g_stockPath = "corv/MSFS/archive/stock/EGLL.xml";
+    TempDir served;
+    httpserver::LoopbackServer server{served.path()};
+
+private:
+    std::string m_previousBase;
+    DownloadLimits m_previousLimits;
+};
+
+}  // namespace
+
+TEST_F(ParkAirportServerTest, AHeldDownloadDoesNotHoldTheUpdateAndTheStandsArriveAtALaterStep)
+{
+    chooseAndStartLoadingHeld();
+    EXPECT_TRUE(gf_parkAirportView().isSet()) << "the update returned while the server held the file";
+    EXPECT_TRUE(g_stands.empty());
+    EXPECT_EQ(newLog().find("not found"), std::string::npos);
+    gf_updateStaticParking(false);
+    EXPECT_TRUE(g_stands.empty()) << "an update while the worker runs waits for it";
+
+    server.setBehaviour(g_stockPath, httpserver::Behaviour::Serve);
+    takeServerAnswer();
+    EXPECT_EQ(g_stands.size(), 3u);
+    EXPECT_TRUE(MainWindow::airportFileLoaded);
+    const std::string log = newLog();
+    EXPECT_NE(log.find("Airport file read from \"archive/stock/EGLL.xml\" for London Heathrow"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\n1 positions (33% vs wanted 30%"), std::string::npos) << "planned as before" << log;
+    EXPECT_EQ(server.requestedPaths(), (std::vector<std::string>{g_stockPath, g_stockPath}))
+        << "the probe, then the download";
+    EXPECT_FALSE(std::filesystem::exists("airports/park_airport.xml.download")) << "renamed when complete";
+}
+
+TEST_F(ParkAirportServerTest, LeavingWhileTheWorkerWaitsEndsItAndNoStandsArrive)
+{
+    chooseAndStartLoadingHeld();
+    ASSERT_TRUE(gf_parkAirportFetchPending());
+    // As the exit path does: the worker is asked to give up and waited for, bounded.
+    gf_leaveParkAirport();
+    EXPECT_FALSE(gf_parkAirportFetchPending());
+    EXPECT_FALSE(gf_parkAirportView().isSet());
+    server.setBehaviour(g_stockPath, httpserver::Behaviour::Serve);
+    gf_takeParkAirportFetch();
+    EXPECT_TRUE(g_stands.empty());
+    EXPECT_FALSE(std::filesystem::exists("airports/park_airport.xml"));
 }

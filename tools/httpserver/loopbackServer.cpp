@@ -209,6 +209,18 @@ void LoopbackServer::waitForHangUp(int client) const
     }
 }
 
+bool LoopbackServer::waitWhileHeld(int client, const std::string& path) const
+{
+    char buffer[256];
+    while (behaviourOf(path) == Behaviour::Hold) {
+        pollfd fds[2] = {{client, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, 10) < 0 && errno != EINTR) return false;
+        if (fds[1].revents != 0) return false;
+        if (fds[0].revents != 0 && ::recv(client, buffer, sizeof buffer, 0) <= 0) return false;
+    }
+    return true;
+}
+
 void LoopbackServer::serveConnection(int client)
 {
     std::string request;
@@ -250,6 +262,10 @@ void LoopbackServer::serveConnection(int client)
         } else if (behaviour == Behaviour::Stall) {
             sendAll(client, body.data(), std::min<size_t>(body.size() / 4, 16));
             waitForHangUp(client);
+        } else if (behaviour == Behaviour::Hold) {
+            const size_t head = std::min<size_t>(body.size() / 4, 16);
+            sendAll(client, body.data(), head);
+            if (waitWhileHeld(client, path)) sendAll(client, body.data() + head, body.size() - head);
         } else if (behaviour == Behaviour::Cut) {
             sendAll(client, body.data(), body.size() / 2);
         } else {

@@ -17,8 +17,10 @@
 namespace httpserver {
 
 // Redirect answers 302 with a Location of the same path below "moved/"; Unsized sends the file
-// without a Content-Length, ending it by closing the connection.
-enum class Behaviour { Serve, NotFound, Stall, Cut, Redirect, Unsized };
+// without a Content-Length, ending it by closing the connection. Hold sends the headers and a few
+// bytes, then holds the rest for as long as the path's behaviour stays Hold (set it to Serve to
+// let held transfers finish).
+enum class Behaviour { Serve, NotFound, Stall, Cut, Redirect, Unsized, Hold };
 
 class LoopbackServer {
 public:
@@ -51,6 +53,8 @@ private:
     void serveConnection(int client);
     Behaviour behaviourOf(const std::string& path) const;
     void waitForHangUp(int client) const;
+    // False when the client hung up or the server stops while the path is held.
+    bool waitWhileHeld(int client, const std::string& path) const;
 
     std::filesystem::path m_root;
     uint16_t m_port;
