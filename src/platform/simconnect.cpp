@@ -108,6 +108,13 @@ Result callDispatch(const Handle& handle, DispatchProc proc, void* context) {
     }
 }
 
+Result waitForMessage(const Handle& handle, const std::stop_token& stop) {
+    if (!handle) return FAIL;
+    std::unique_lock lock(handle->mutex);
+    const bool ready = handle->changed.wait(lock, stop, [&] { return !handle->inbox.empty() || handle->ended.load(); });
+    return ready ? OK : FAIL;
+}
+
 Result getLastSentPacketId(const Handle& handle, uint32_t& packetId) {
     if (!handle) return FAIL;
     std::shared_ptr<Simulator> simulator = handle->simulator.lock();

@@ -20,7 +20,9 @@ class Simulator;
 struct Connection {
     std::weak_ptr<Simulator> simulator;
     mutable std::mutex mutex;
-    mutable std::condition_variable changed;
+    // Told of every message queued, every dispatch done and the end; _any, so that a client's wait
+    // for a message also ends at once on its stop request.
+    mutable std::condition_variable_any changed;
     std::deque<std::vector<std::byte>> inbox;
     bool dispatching = false;
     // Written under the mutex; atomic so that every client call can test and count without taking it.

@@ -185,6 +185,33 @@ TEST_F(SimulatorTest, CloseSendsQuitThenDispatchFails) {
     EXPECT_EQ(simc::open(again, "Test"), simc::FAIL);
 }
 
+TEST_F(SimulatorTest, WaitForMessageEndsWhenOneWaitsOnStopAndAtTheEnd) {
+    using namespace std::chrono_literals;
+    std::stop_source stop;
+    EXPECT_EQ(simc::waitForMessage(m_handle, stop.get_token()), simc::OK);  // the OPEN message waits
+    dispatch();
+    {
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(20ms);
+            stop.request_stop();
+        });
+        EXPECT_EQ(simc::waitForMessage(m_handle, stop.get_token()), simc::FAIL);
+    }
+    std::stop_source running;
+    {
+        std::jthread simulator([&] {
+            std::this_thread::sleep_for(20ms);
+            m_sim->raiseException(simc::EXCEPTION_ERROR, 0, 0);
+        });
+        EXPECT_EQ(simc::waitForMessage(m_handle, running.get_token()), simc::OK);
+    }
+    EXPECT_EQ(dispatch().ids(), std::vector<uint32_t>{simc::RECV_EXCEPTION});
+    m_sim->close();
+    EXPECT_EQ(dispatch().ids(), std::vector<uint32_t>{simc::RECV_QUIT});
+    EXPECT_EQ(simc::waitForMessage(m_handle, running.get_token()), simc::OK);  // ended: dispatch tells
+    EXPECT_EQ(simc::waitForMessage(simc::Handle{}, running.get_token()), simc::FAIL);
+}
+
 TEST_F(SimulatorTest, TraceIsWrittenAsJsonLines) {
     simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
     simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", init, 4);

@@ -169,6 +169,25 @@ TEST_F(SimLinkTest, SimEventAndQuitClearTheRunningFlagOnly) {
     EXPECT_TRUE(exits().empty());
 }
 
+TEST_F(SimLinkTest, DispatchWakesForMessagesAndSleepsWhileNoneArrives) {
+    std::atomic<uint64_t> wakeups{0};
+    g_simDispatchWakeups = &wakeups;
+    connect();
+    flightRunning();
+    // No frame runs and nothing is posted: the thread does not wake (polling would, every millisecond).
+    const uint64_t idleFrom = wakeups.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(wakeups.load(), idleFrom);
+    // A message posted wakes it and is dispatched.
+    m_sim->stopFlight();
+    ASSERT_TRUE(waitFor([] { return !g_simRunning.load(); }));
+    EXPECT_GE(wakeups.load(), idleFrom + 1);
+    // The stop ends the wait of an idle thread (the join would hang otherwise).
+    ASSERT_TRUE(m_sim->waitIdle());
+    gf_stopSimClient();
+    EXPECT_EQ(m_sim->openConnections(), 0u);
+}
+
 TEST_F(SimLinkTest, ConnectingWhileAFlightRunsSetsTheRunningFlag) {
     m_sim->startFlight();  // as the embedded simulator starts: the flight runs before the link connects
     connect();
