@@ -35,7 +35,13 @@ struct SimulatorConfig {
     double frameRate = 30;          // frames per simulated second
     ObjectId userObjectId = 1;
     ObjectId firstAiObjectId = 100;
-    std::size_t maxAiObjects = 1000;
+    // Room for the program's live traffic and a full airport of statically parked aircraft beside it.
+    std::size_t maxAiObjects = 2000;
+    // The trace: kept in memory for trace() (what tests read), and written to traceFile as it
+    // happens when one is named (one JSON object per line, as writeTraceJsonLines writes it). With
+    // neither, nothing is recorded: a long run then holds no record of what its clients did.
+    bool keepTrace = true;
+    std::filesystem::path traceFile;
 };
 
 // One client event as an object received it.
@@ -168,6 +174,8 @@ public:
     SimObject user() const;
     std::vector<TraceEntry> trace() const;
     void clearTrace();
+    // The config's trace file is open (entries go to it as they happen).
+    bool tracingToFile() const;
     // Also records "moved" entries, at most one per object and simulated second (on by default).
     void setTraceMoves(bool on);
     // Benchmarks of the program's own part: SetData calls are checked and counted, not applied.

@@ -104,16 +104,17 @@ for row in "${rows[@]}"; do
     folder=$out/$row
     rm -rf "$folder"
     mkdir -p "$folder"
-    rm -f "$folder/pid"
+    # A lock folder of its own: Corvane runs once per lock, and others on this machine may run it too.
+    mkdir -m 700 "$folder/runtime"
     sample "$folder/pid" "$folder/samples.csv" &
     sampler=$!
-    CORVANE_BUILD=$build CORVANE_RUN_SECONDS=$seconds CORVANE_RECORDING=$recording CORVANE_PARK_STANDS=$stands \
+    XDG_RUNTIME_DIR=$folder/runtime CORVANE_BUILD=$build CORVANE_RUN_SECONDS=$seconds CORVANE_RECORDING=$recording CORVANE_PARK_STANDS=$stands \
         CORVANE_PID_FILE=$folder/pid \
         CORVANE_PARAMETERS='<parameter name="AUTO_RANGE" value="false"/><parameter name="LATERAL_RANGE" value="100"/>' \
         bash scripts/run.sh > "$folder/run.log" 2>&1 || true
     wait "$sampler" || true
     cp run/simulator-trace.jsonl run/program/Log.txt "$folder/" 2> /dev/null || true
-    python3 - "$row" "$folder" "$seconds" <<'EOF'
+    python3 - "$row" "$folder" "$seconds" <<'EOF' || true
 import csv, json, os, sys
 row, folder, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 samples = [(float(r["seconds"]), int(r["ticks"]), int(r["rss_kb"])) for r in csv.DictReader(open(f"{folder}/samples.csv"))]
@@ -151,5 +152,6 @@ before_exit = [s for s in samples if s[0] < seconds - 2] or samples
 print(f"{row:<10} {best_live:>6} {best_static:>7} {cpu:>8.2f} {before_exit[-1][2] / 1024:>7.1f} MB "
       f"{slope * 60 / 1024:>+8.2f} MB/min {max(s[2] for s in samples) / 1024:>7.1f} MB")
 EOF
+    [ "$(wc -l < "$folder/samples.csv")" -gt 1 ] || echo "$row: no samples (Corvane did not run; see $folder/run.log)"
 done
 echo "($minutes minutes a row; run folders under $out)"
