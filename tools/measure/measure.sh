@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Measures the whole program as a user with a busy area meets it: Corvane run off screen as
 # scripts/run.sh sets it up, with a recording of N aircraft around Amsterdam Schiphol (EHAM) from
-# corvane-replaygen, an archived EHAM file of 500 stands, AUTO_RANGE off and LATERAL_RANGE 100.
+# corvane-replaygen, an archived EHAM file of 500 stands, AUTO_RANGE off, LATERAL_RANGE 100 and room
+# for 500 parked aircraft (CUSTOM_MAX_PARK 500, CUSTOM_PARKING_PERCENTAGE 100).
 # While it runs, /proc of the Corvane process is sampled every 2 seconds; afterwards the simulator's
 # trace gives the number of live AI objects (and statically parked ones) in the simulator over time.
 #
 # Usage: tools/measure/measure.sh [--minutes M] [--build DIR] [ROW ...]
-#   ROW       N:S for N aircraft reporting every S seconds, or "idle" (no traffic at all);
-#             without rows the table of four: 300:2 1000:2 1000:5 idle
-#   --minutes how long each row runs (default 4)
+#   ROW       N:S for N aircraft reporting every S seconds, or "idle" (no traffic at all), each
+#             optionally followed by :M, the minutes of that row (1000:5:12, idle:3); without rows the table of four:
+#             300:2 1000:2 1000:5 idle
+#   --minutes how long a row runs unless it says (default 4; creation takes about 10 minutes to
+#             bring 1000 aircraft into the simulator)
 #   --build   the build folder (default build-measure; RelWithDebInfo, as run.sh builds it)
 # One line a row, in the order given:
-#   row | live (max of the last minute) | static | CPU % of a core | RSS as the exit begins |
-#   RSS growth | RSS max (the exit included)
+#   row | minutes | live (max of the last minute) | static | CPU % of a core | CPU % of the last
+#   minute | RSS as the exit begins | RSS growth | RSS max (the exit included)
 # CPU % and growth leave out the first minute (start-up scans, the first creations) and the exit;
 # growth is the least-squares slope of RSS over the second half of the run. Each row's run folder is kept under
-# BUILD/measure/ROW (samples.csv, the trace, Log.txt).
+# BUILD/measure/ROW, colons as dashes (samples.csv, the trace, Log.txt).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -32,7 +35,6 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ ${#rows[@]} -gt 0 ] || rows=(300:2 1000:2 1000:5 idle)
-seconds=$((minutes * 60))
 out=$build/measure
 mkdir -p "$out"
 
@@ -55,7 +57,7 @@ EOF
 # N overflights within 40 nm of EHAM at 180 to 320 kt, each reporting for the whole run, so that
 # they stay inside the 100 nm range and the number of live aircraft is steady once all are created.
 recording_of() {
-    local n=$1 interval=$2 description=$out/traffic-$1-$2.flights
+    local n=$1 interval=$2 seconds=$3 description=$out/traffic-$1-$2-$3.flights
     python3 - "$description" "$n" "$interval" "$((seconds + 120))" "${types[@]}" <<'EOF'
 import math, random, sys
 out, n, interval, duration, types = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
@@ -71,8 +73,8 @@ with open(out, "w") as f:
                 f"lat={lat:.5f} lon={lon:.5f} heading={random.randint(0, 359)} "
                 f"alt={random.randint(30, 380) * 100} gs={random.randint(180, 320)} duration={duration}\n")
 EOF
-    "$build/tools/replaygen/corvane-replaygen" "$description" "$out/traffic-$1-$2.rec" 2> /dev/null
-    echo "$out/traffic-$1-$2.rec"
+    "$build/tools/replaygen/corvane-replaygen" "$description" "${description%.flights}.rec" 2> /dev/null
+    echo "${description%.flights}.rec"
 }
 
 # Samples /proc/PID every 2 s until the process ends: seconds since start, CPU ticks, RSS in kB.
@@ -97,11 +99,18 @@ sample() {
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF > /dev/null
 cmake --build "$build" -j8 > "$out/build.log" 2>&1
 
-printf '%-10s %6s %7s %8s %10s %14s %10s\n' row live static "CPU %" "RSS" "RSS growth" "RSS max"
+# The settings of a busy area: the traffic radius at its largest and every stand of the park airport
+# open to a parked aircraft.
+parameters='<parameter name="AUTO_RANGE" value="false"/><parameter name="LATERAL_RANGE" value="100"/>'
+parameters+='<parameter name="CUSTOM_MAX_PARK" value="500"/><parameter name="CUSTOM_PARKING_PERCENTAGE" value="100"/>'
+
+printf '%-12s %4s %6s %7s %7s %9s %10s %14s %10s\n' row min live static "CPU %" "CPU last" RSS "RSS growth" "RSS max"
 for row in "${rows[@]}"; do
-    if [ "$row" = idle ]; then n=0 interval=2; else n=${row%%:*} interval=${row##*:}; fi
-    recording=$(recording_of "$n" "$interval")
-    folder=$out/$row
+    IFS=: read -r n interval row_minutes <<< "$row"
+    if [ "$n" = idle ]; then row_minutes=$interval n=0 interval=2; fi
+    seconds=$((${row_minutes:-$minutes} * 60))
+    recording=$(recording_of "$n" "$interval" "$seconds")
+    folder=$out/${row//:/-}
     rm -rf "$folder"
     mkdir -p "$folder"
     # A lock folder of its own: Corvane runs once per lock, and others on this machine may run it too.
@@ -110,7 +119,7 @@ for row in "${rows[@]}"; do
     sampler=$!
     XDG_RUNTIME_DIR=$folder/runtime CORVANE_BUILD=$build CORVANE_RUN_SECONDS=$seconds CORVANE_RECORDING=$recording CORVANE_PARK_STANDS=$stands \
         CORVANE_PID_FILE=$folder/pid \
-        CORVANE_PARAMETERS='<parameter name="AUTO_RANGE" value="false"/><parameter name="LATERAL_RANGE" value="100"/>' \
+        CORVANE_PARAMETERS="$parameters" \
         bash scripts/run.sh > "$folder/run.log" 2>&1 || true
     wait "$sampler" || true
     cp run/simulator-trace.jsonl run/program/Log.txt "$folder/" 2> /dev/null || true
@@ -149,7 +158,9 @@ for t, obj, d in sorted(events):
         best_live, best_static = max(best_live, live), max(best_static, static)
 best_live, best_static = max(best_live, live), max(best_static, static)
 before_exit = [s for s in samples if s[0] < seconds - 2] or samples
-print(f"{row:<10} {best_live:>6} {best_static:>7} {cpu:>8.2f} {before_exit[-1][2] / 1024:>7.1f} MB "
+last = [s for s in before_exit if s[0] >= before_exit[-1][0] - 60]
+cpu_last = 100 * (last[-1][1] - last[0][1]) / hz / max(last[-1][0] - last[0][0], 1e-9)
+print(f"{row:<12} {seconds / 60:>4.0f} {best_live:>6} {best_static:>7} {cpu:>7.2f} {cpu_last:>9.2f} {before_exit[-1][2] / 1024:>7.1f} MB "
       f"{slope * 60 / 1024:>+8.2f} MB/min {max(s[2] for s in samples) / 1024:>7.1f} MB")
 EOF
     [ "$(wc -l < "$folder/samples.csv")" -gt 1 ] || echo "$row: no samples (Corvane did not run; see $folder/run.log)"
