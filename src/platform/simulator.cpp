@@ -455,6 +455,16 @@ struct Simulator::Impl {
     }
 
     void runFrame() {
+        // Each client learns of the frame's messages once, when all of them are queued.
+        struct HeldFrame {
+            std::vector<ClientState>& clients;
+            explicit HeldFrame(std::vector<ClientState>& c) : clients(c) {
+                for (ClientState& s : clients) s.connection->holdFrame();
+            }
+            ~HeldFrame() {
+                for (ClientState& s : clients) s.connection->releaseFrame();
+            }
+        } held{clients};
         double dt = 1.0 / config.frameRate;
         ++frame;
         time += dt;

@@ -188,6 +188,27 @@ TEST_F(SimLinkTest, DispatchWakesForMessagesAndSleepsWhileNoneArrives) {
     EXPECT_EQ(m_sim->openConnections(), 0u);
 }
 
+TEST_F(SimLinkTest, AFrameOfManyAnswersWakesTheThreadOnce) {
+    std::atomic<uint64_t> wakeups{0};
+    g_simDispatchWakeups = &wakeups;
+    connect();
+    flightRunning();
+    const int32_t radius = g_trafficRadiusMetres.load();
+    g_trafficRadiusMetres.store(20000);
+    for (int i = 0; i < 100; ++i)
+        m_sim->addForeignObject(simc::ObjectType::Aircraft, "x", "F" + std::to_string(i), 50.0333 + i * 1e-4, 8.5706,
+                                0, true);
+    ASSERT_TRUE(m_sim->waitIdle());
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(gf_requestAiInRange());  // answered by the next frame: one message per aircraft
+        const uint64_t from = wakeups.load();
+        frames(1);
+        EXPECT_EQ(wakeups.load() - from, 1u);
+    }
+    g_trafficRadiusMetres.store(radius);
+}
+
 TEST_F(SimLinkTest, ConnectingWhileAFlightRunsSetsTheRunningFlag) {
     m_sim->startFlight();  // as the embedded simulator starts: the flight runs before the link connects
     connect();
