@@ -169,11 +169,19 @@ TEST_F(SimLinkTest, SimEventAndQuitClearTheRunningFlagOnly) {
     EXPECT_TRUE(exits().empty());
 }
 
-TEST_F(SimLinkTest, DispatchWakesForMessagesAndSleepsWhileNoneArrives) {
+// The link's thread connected while a flight runs, its wake-ups counted.
+class WakeupTest : public SimLinkTest {
+protected:
+    void SetUp() override {
+        SimLinkTest::SetUp();
+        g_simDispatchWakeups = &wakeups;
+        connect();
+        flightRunning();
+    }
     std::atomic<uint64_t> wakeups{0};
-    g_simDispatchWakeups = &wakeups;
-    connect();
-    flightRunning();
+};
+
+TEST_F(WakeupTest, DispatchWakesForMessagesAndSleepsWhileNoneArrives) {
     // No frame runs and nothing is posted: the thread does not wake (polling would, every millisecond).
     const uint64_t idleFrom = wakeups.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -188,11 +196,7 @@ TEST_F(SimLinkTest, DispatchWakesForMessagesAndSleepsWhileNoneArrives) {
     EXPECT_EQ(m_sim->openConnections(), 0u);
 }
 
-TEST_F(SimLinkTest, AFrameOfManyAnswersWakesTheThreadOnce) {
-    std::atomic<uint64_t> wakeups{0};
-    g_simDispatchWakeups = &wakeups;
-    connect();
-    flightRunning();
+TEST_F(WakeupTest, AFrameOfManyAnswersWakesTheThreadOnce) {
     const int32_t radius = g_trafficRadiusMetres.load();
     g_trafficRadiusMetres.store(20000);
     for (int i = 0; i < 100; ++i)
