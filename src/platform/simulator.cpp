@@ -259,6 +259,11 @@ struct Simulator::Impl {
 
     bool tracing() const { return config.keepTrace || traceFile.is_open(); }
 
+    // The calls clients made, for tests: kept with the trace (an hour's creations add up otherwise).
+    void logCall(std::string line) {
+        if (config.keepTrace) callLog.push_back(std::move(line));
+    }
+
     void addTrace(std::string kind, ObjectId object, std::string text = {}, double value = 0, double lat = 0,
                   double lon = 0, double alt = 0) {
         if (!tracing()) return;
@@ -915,7 +920,7 @@ Result Simulator::clientOpen(const Handle& connection, std::string_view applicat
     std::lock_guard lock(m->mutex);
     if (!m->open) return FAIL;
     m->clients.push_back(ClientState{connection, {}, {}, {}, {}, {}, {}});
-    m->callLog.push_back("open " + std::string(applicationName));
+    m->logCall("open " + std::string(applicationName));
     auto bytes = lf_message<RecvOpen>(RECV_OPEN);
     auto* o = lf_body<RecvOpen>(bytes);
     lf_copyText(o->applicationName, sizeof o->applicationName, m->config.applicationName);
@@ -935,7 +940,7 @@ void Simulator::clientClose(Connection& connection) {
                            [&](const ClientState& s) { return s.connection.get() == &connection; });
     if (it == m->clients.end()) return;
     m->clients.erase(it);
-    m->callLog.push_back("close");
+    m->logCall("close");
 }
 
 Result Simulator::clientSubscribe(Connection& c, uint32_t eventId, std::string_view name) {
@@ -943,7 +948,7 @@ Result Simulator::clientSubscribe(Connection& c, uint32_t eventId, std::string_v
     ClientState* s = m->client(c);
     if (!s) return FAIL;
     s->subscriptions[eventId] = std::string(name);
-    m->callLog.push_back("subscribe " + std::to_string(eventId) + " " + std::string(name));
+    m->logCall("subscribe " + std::to_string(eventId) + " " + std::string(name));
     // "Sim" answers at once with the current state, so a client that connects while a flight
     // already runs learns it without waiting for the next start or stop.
     if (lf_sameName(name, "Sim")) {
@@ -961,7 +966,7 @@ Result Simulator::clientUnsubscribe(Connection& c, uint32_t eventId) {
     std::lock_guard lock(m->mutex);
     ClientState* s = m->client(c);
     if (!s) return FAIL;
-    m->callLog.push_back("unsubscribe " + std::to_string(eventId));
+    m->logCall("unsubscribe " + std::to_string(eventId));
     return s->subscriptions.erase(eventId) ? OK : FAIL;
 }
 
@@ -974,7 +979,7 @@ Result Simulator::clientAddToDefinition(Connection& c, uint32_t defineId, std::s
     const SetField setField = lf_setFieldOf(upper);
     s->definitions[defineId].push_back(DatumDef{std::move(upper), std::string(units), type, setField});
     static constexpr const char* typeNames[] = {"?", "Float64", "Int64", "String32", "StringV"};
-    m->callLog.push_back("define " + std::to_string(defineId) + " " + std::string(datum) + " | " +
+    m->logCall("define " + std::to_string(defineId) + " " + std::string(datum) + " | " +
                          std::string(units) + " | " + typeNames[static_cast<uint32_t>(type) % 5]);
     return OK;
 }
@@ -985,7 +990,7 @@ Result Simulator::clientClearDefinition(Connection& c, uint32_t defineId) {
     if (!s) return FAIL;
     s->definitions.erase(defineId);
     std::erase_if(s->requests, [&](const PendingRequest& r) { return r.defineId == defineId; });
-    m->callLog.push_back("clear " + std::to_string(defineId));
+    m->logCall("clear " + std::to_string(defineId));
     return OK;
 }
 
@@ -1029,7 +1034,7 @@ Result Simulator::clientMapEvent(Connection& c, uint32_t eventId, std::string_vi
     ClientState* s = m->client(c);
     if (!s) return FAIL;
     s->mappedEvents[eventId] = std::string(name);
-    m->callLog.push_back("map " + std::to_string(eventId) + " " + std::string(name));
+    m->logCall("map " + std::to_string(eventId) + " " + std::string(name));
     return OK;
 }
 
@@ -1038,7 +1043,7 @@ Result Simulator::clientAddToGroup(Connection& c, uint32_t groupId, uint32_t eve
     ClientState* s = m->client(c);
     if (!s) return FAIL;
     s->groups[groupId].push_back(eventId);
-    m->callLog.push_back("group " + std::to_string(groupId) + " " + std::to_string(eventId) +
+    m->logCall("group " + std::to_string(groupId) + " " + std::to_string(eventId) +
                          (maskable ? " maskable" : ""));
     return OK;
 }
@@ -1048,7 +1053,7 @@ Result Simulator::clientGroupPriority(Connection& c, uint32_t groupId, uint32_t 
     ClientState* s = m->client(c);
     if (!s) return FAIL;
     s->priorities[groupId] = priority;
-    m->callLog.push_back("priority " + std::to_string(groupId) + " " + std::to_string(priority));
+    m->logCall("priority " + std::to_string(groupId) + " " + std::to_string(priority));
     return OK;
 }
 
@@ -1066,7 +1071,7 @@ Result Simulator::clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t
         return OK;
     }
     std::string name = lf_upper(mapped->second);
-    o->events.push_back(ReceivedEvent{name, data});
+    if (m->config.keepTrace) o->events.push_back(ReceivedEvent{name, data});
     if (name == "FREEZE_LATITUDE_LONGITUDE_SET") o->frozenLatLon = data != 0;
     else if (name == "FREEZE_ALTITUDE_SET") o->frozenAltitude = data != 0;
     else if (name == "FREEZE_ATTITUDE_SET") o->frozenAttitude = data != 0;
@@ -1119,7 +1124,7 @@ Result Simulator::clientCreateAircraft(Connection& c, std::string_view title, st
 
 Result Simulator::clientReleaseControl(Connection& c, ObjectId objectId, uint32_t packetId) {
     return m->onAiObject(c, objectId, packetId, [&](ClientState&, SimObject& o) {
-        m->callLog.push_back("release " + std::to_string(objectId));
+        m->logCall("release " + std::to_string(objectId));
         if (!o.aiReleased) m->addTrace("released", objectId);
         o.aiReleased = true;
         return OK;

@@ -39,7 +39,8 @@ struct SimulatorConfig {
     std::size_t maxAiObjects = 2000;
     // The trace: kept in memory for trace() (what tests read), and written to traceFile as it
     // happens when one is named (one JSON object per line, as writeTraceJsonLines writes it). With
-    // neither, nothing is recorded: a long run then holds no record of what its clients did.
+    // neither, nothing is recorded. The call log and each object's received events are kept with
+    // the in-memory trace only: a long run then holds no record of what its clients did.
     bool keepTrace = true;
     std::filesystem::path traceFile;
 };
@@ -82,7 +83,7 @@ struct SimObject {
     std::string flightPlan;
     uint64_t positionsApplied = 0;
     double lastMoveTraced = 0;  // simulated seconds
-    std::vector<ReceivedEvent> events;
+    std::vector<ReceivedEvent> events;  // every one received, kept only with the trace (keepTrace)
 };
 
 // One step of the user's airborne path.

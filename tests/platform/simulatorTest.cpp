@@ -367,7 +367,8 @@ struct TraceCase {
 
 class TraceModes : public ::testing::TestWithParam<TraceCase> {};
 
-// The trace is held for trace(), written to its file as it happens, both, or not recorded at all.
+// The trace is held for trace(), written to its file as it happens, both, or not recorded at all;
+// the call log and the events an object received are held with the trace only.
 TEST_P(TraceModes, EntriesGoWhereTheConfigSends) {
     TempDir dir;
     simc::SimulatorConfig config;
@@ -382,6 +383,9 @@ TEST_P(TraceModes, EntriesGoWhereTheConfigSends) {
     simc::aiCreateNonAtcAircraft(s.client, "Cessna 172", "HBABC", init, 4);
     const simc::ObjectId id = s.sim->aiObjects().at(0).id;
     simc::transmitClientEvent(s.client, id, 5, 1, 301, 0);
+    EXPECT_TRUE(s.sim->object(id)->frozenLatLon);  // carried out either way
+    EXPECT_EQ(s.sim->object(id)->events.size(), GetParam().keep ? 1u : 0u);
+    EXPECT_EQ(s.sim->callLog().empty(), !GetParam().keep);
     for (int frame = 0; frame < 90; ++frame) {  // three simulated seconds: three "moved" entries
         const double position[2] = {47.001 + frame * 1e-5, 8.001};
         simc::setDataOnSimObject(s.client, 3, id, 0, 0, sizeof position, position);

@@ -165,4 +165,4 @@ print(f"{row:<12} {seconds / 60:>4.0f} {best_live:>6} {best_static:>7} {cpu:>7.2
 EOF
     [ "$(wc -l < "$folder/samples.csv")" -gt 1 ] || echo "$row: no samples (Corvane did not run; see $folder/run.log)"
 done
-echo "($minutes minutes a row; run folders under $out)"
+echo "(run folders under $out)"
