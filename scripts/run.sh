@@ -12,6 +12,10 @@
 # SIGTERM, as closing the window would. Afterwards: the simulator's trace in run/simulator-trace.jsonl
 # and its summary, the lines RealTraffic received, the window picture run/corvane-window.png (as the
 # exit began) and the start of Log.txt.
+# Other traffic (tools/measure/measure.sh sets these): CORVANE_RECORDING plays that recording in
+# place of the demo's, CORVANE_PARK_STANDS names a file of EHAM stands ("id lat lon heading airline
+# type" a line) in place of the demo's ten, CORVANE_PARAMETERS adds parameter lines to
+# parameters.xml, and CORVANE_PID_FILE receives Corvane's process id while it runs off screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -58,6 +62,7 @@ cat > "$run/appdata/Corvane/parameters.xml" <<EOF
 <parameters>
 <parameter name="PROGRAM_VERSION" value="10.4.3"/>
 <parameter name="PORT_NUMBER" value="$rt_port"/>
+${CORVANE_PARAMETERS:-}
 </parameters>
 EOF
 
@@ -122,6 +127,7 @@ mkdir -p "$stock"
         "E9 52.3084 4.7697 30 EZY B738" "G5 52.3056 4.7742 120 DLH A346" "H2 52.3045 4.7690 210 RYR B38M"
         "F7 52.3119 4.7672 200 KLM B738"
     )
+    if [ -n "${CORVANE_PARK_STANDS:-}" ]; then mapfile -t stands < "$CORVANE_PARK_STANDS"; fi
     for entry in "${stands[@]}"; do
         read -r id lat lon heading airline type <<< "$entry"
         printf '<parkpos id="%s" latitude="%s" longitude="%s" heading="%s" radius="30.0" cargo="false" ramp="false">\n' \
@@ -134,11 +140,12 @@ mkdir -p "$stock"
     printf '</parkpositions>\n'
 } > "$stock/EHAM.xml"
 
+recording=${CORVANE_RECORDING:-$build/recordings/demo.rec}
 "$build/tools/replay/corvane-replay" --loop --rt-port "$rt_port" --traffic-port "$traffic_port" \
-    --weather-port "$weather_port" --lines "$run/realtraffic-lines.txt" "$build/recordings/demo.rec" \
+    --weather-port "$weather_port" --lines "$run/realtraffic-lines.txt" "$recording" \
     > "$run/replay.log" 2>&1 &
 pids+=($!)
-echo "replay peer: playing $build/recordings/demo.rec (lines from Corvane go to run/realtraffic-lines.txt)"
+echo "replay peer: playing $recording (lines from Corvane go to run/realtraffic-lines.txt)"
 
 cd "$run/program"
 code=0
@@ -148,6 +155,7 @@ else
     export CORVANE_WINDOW_PNG=$run/corvane-window.png
     "$build/src/shell/corvane" &
     corvane=$!
+    if [ -n "${CORVANE_PID_FILE:-}" ]; then echo "$corvane" > "$CORVANE_PID_FILE"; fi
     seconds=${CORVANE_RUN_SECONDS:-150}
     echo "Corvane runs for $seconds seconds (CORVANE_RUN_SECONDS) ..."
     sleep "$seconds"

@@ -13,13 +13,29 @@ void Connection::post(std::vector<std::byte> message) {
     std::lock_guard lock(mutex);
     if (ended) return;
     inbox.push_back(std::move(message));
-    changed.notify_all();
+    if (!frameHeld) changed.notify_all();
 }
 
 void Connection::end() {
     std::lock_guard lock(mutex);
     ended = true;
+    frameHeld = false;
     changed.notify_all();
+}
+
+void Connection::holdFrame() {
+    std::lock_guard lock(mutex);
+    frameHeld = true;
+}
+
+void Connection::releaseFrame() {
+    std::lock_guard lock(mutex);
+    frameHeld = false;
+    changed.notify_all();
+}
+
+bool Connection::messageReady() const {
+    return (!inbox.empty() && !frameHeld) || ended.load();
 }
 
 bool Connection::idle() const {
@@ -106,6 +122,13 @@ Result callDispatch(const Handle& handle, DispatchProc proc, void* context) {
         done.active = false;
         delivered = true;
     }
+}
+
+Result waitForMessage(const Handle& handle, const std::stop_token& stop) {
+    if (!handle) return FAIL;
+    std::unique_lock lock(handle->mutex);
+    const bool ready = handle->changed.wait(lock, stop, [&] { return handle->messageReady(); });
+    return ready ? OK : FAIL;
 }
 
 Result getLastSentPacketId(const Handle& handle, uint32_t& packetId) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 namespace simc {
@@ -183,6 +184,11 @@ Result close(const Handle& handle);
 // Runs the callback for every queued message, in order. Fails once the simulator has gone
 // away and nothing is left to deliver.
 Result callDispatch(const Handle& handle, DispatchProc proc, void* context);
+// The part of the simulator's event handle: blocks until a message waits for dispatch or the
+// connection ended (OK: dispatch now), or until stop is requested (FAIL; also for no connection).
+// Returns at once while a message waits, so a message queued between a dispatch and this wait is
+// never slept over; the messages of one simulator frame end the wait together, once the frame is done.
+Result waitForMessage(const Handle& handle, const std::stop_token& stop);
 // The packet id of the last call made on this connection.
 Result getLastSentPacketId(const Handle& handle, uint32_t& packetId);
 

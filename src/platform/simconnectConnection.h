@@ -20,9 +20,14 @@ class Simulator;
 struct Connection {
     std::weak_ptr<Simulator> simulator;
     mutable std::mutex mutex;
-    mutable std::condition_variable changed;
+    // Told of every message queued, every dispatch done and the end; _any, so that a client's wait
+    // for a message also ends at once on its stop request.
+    mutable std::condition_variable_any changed;
     std::deque<std::vector<std::byte>> inbox;
     bool dispatching = false;
+    // A frame in progress (under the mutex): what it posts reaches the client together, at its end,
+    // so that a frame of a thousand answers wakes the client once and not once a message.
+    bool frameHeld = false;
     // Written under the mutex; atomic so that every client call can test and count without taking it.
     std::atomic<bool> ended{false};  // the simulator went away or the client closed: calls fail
     std::atomic<uint32_t> lastPacketId{0};
@@ -31,6 +36,11 @@ struct Connection {
     void post(std::vector<std::byte> message);
     // Marks the connection ended; what is queued can still be dispatched.
     void end();
+    // Holds what is posted from now on until releaseFrame, which tells the client of it.
+    void holdFrame();
+    void releaseFrame();
+    // What waitForMessage waits for (under the mutex).
+    bool messageReady() const;
     // Inbox empty and no dispatch running.
     bool idle() const;
 };

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <unordered_map>
@@ -75,6 +77,36 @@ void lf_copyText(char* target, std::size_t capacity, std::string_view text) {
     std::size_t n = std::min(text.size(), capacity - 1);
     std::memcpy(target, text.data(), n);
     target[n] = '\0';
+}
+
+// A text as a JSON string. Texts come from clients (tail numbers are callsigns from outside): a byte
+// that is no UTF-8 is written as U+FFFD instead of ending the whole trace with an exception.
+std::string lf_jsonText(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A number as JSON has it: shortest round-trip digits; null for what JSON cannot hold.
+std::string lf_jsonNumber(double value) {
+    return std::isfinite(value) ? fmt::format("{}", value) : std::string("null");
+}
+
+// One trace entry as a line of JSON, keys in name order. Formatted directly rather than through a
+// JSON object: a traced run writes a line per moving object and second, under the simulator's lock.
+void lf_writeTraceLine(std::ostream& out, const TraceEntry& e) {
+    const bool place = e.kind == "created" || e.kind == "moved" || e.kind == "teleported";
+    fmt::memory_buffer line;
+    auto to = std::back_inserter(line);
+    line.push_back('{');
+    if (place) fmt::format_to(to, "\"altitude\":{},", lf_jsonNumber(e.altitude));
+    fmt::format_to(to, "\"frame\":{},\"kind\":{},", e.frame, lf_jsonText(e.kind));
+    if (place)
+        fmt::format_to(to, "\"latitude\":{},\"longitude\":{},", lf_jsonNumber(e.latitude), lf_jsonNumber(e.longitude));
+    fmt::format_to(to, "\"object\":{}", e.object);
+    if (!e.text.empty()) fmt::format_to(to, ",\"text\":{}", lf_jsonText(e.text));
+    fmt::format_to(to, ",\"time\":{}", lf_jsonNumber(e.time));
+    if (e.kind == "event" || e.kind == "exception") fmt::format_to(to, ",\"value\":{}", lf_jsonNumber(e.value));
+    line.append(std::string_view("}\n"));
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 // What a client's SetData can change on an object; resolved from the datum's name once, when the client
@@ -201,7 +233,8 @@ struct Simulator::Impl {
     ObjectTable objects;  // AI and foreign objects
     ObjectId nextId = 100;
     std::vector<ClientState> clients;
-    std::vector<TraceEntry> trace;
+    std::vector<TraceEntry> trace;  // when config.keepTrace
+    std::ofstream traceFile;        // open when config.traceFile names one
     bool traceMoves = true;
     std::vector<std::string> callLog;
     std::map<std::string, int, std::less<>> failures;
@@ -221,19 +254,25 @@ struct Simulator::Impl {
         o.onGround = o.altitude <= resting + 1.0;
     }
 
-    void logCall(std::string call) {
-        if (config.keepCallLog) callLog.push_back(std::move(call));
-    }
-
     ClientState* client(Connection& c) {
         for (ClientState& s : clients)
             if (s.connection.get() == &c) return &s;
         return nullptr;
     }
 
+    bool tracing() const { return config.keepTrace || traceFile.is_open(); }
+
+    // The calls clients made, for tests: kept with the trace (an hour's creations add up otherwise).
+    void logCall(std::string line) {
+        if (config.keepTrace) callLog.push_back(std::move(line));
+    }
+
     void addTrace(std::string kind, ObjectId object, std::string text = {}, double value = 0, double lat = 0,
                   double lon = 0, double alt = 0) {
-        trace.push_back(TraceEntry{frame, time, std::move(kind), object, std::move(text), value, lat, lon, alt});
+        if (!tracing()) return;
+        TraceEntry entry{frame, time, std::move(kind), object, std::move(text), value, lat, lon, alt};
+        if (traceFile.is_open()) lf_writeTraceLine(traceFile, entry);
+        if (config.keepTrace) trace.push_back(std::move(entry));
     }
 
     void sendException(ClientState& s, uint32_t exception, uint32_t sendId, uint32_t index) {
@@ -424,6 +463,16 @@ struct Simulator::Impl {
     }
 
     void runFrame() {
+        // Each client learns of the frame's messages once, when all of them are queued.
+        struct HeldFrame {
+            std::vector<ClientState>& clients;
+            explicit HeldFrame(std::vector<ClientState>& c) : clients(c) {
+                for (ClientState& s : clients) s.connection->holdFrame();
+            }
+            ~HeldFrame() {
+                for (ClientState& s : clients) s.connection->releaseFrame();
+            }
+        } held{clients};
         double dt = 1.0 / config.frameRate;
         ++frame;
         time += dt;
@@ -485,7 +534,7 @@ struct Simulator::Impl {
             settleOnGround(o);
             ++o.positionsApplied;
             // One entry per object and simulated second keeps a long run's trace readable.
-            if (traceMoves && (o.positionsApplied == 1 || time - o.lastMoveTraced >= 1.0)) {
+            if (traceMoves && tracing() && (o.positionsApplied == 1 || time - o.lastMoveTraced >= 1.0)) {
                 o.lastMoveTraced = time;
                 addTrace("moved", o.id, {}, 0, o.latitude, o.longitude, o.altitude);
             }
@@ -503,6 +552,7 @@ Simulator::Simulator(SimulatorConfig config) : m(std::make_unique<Impl>()) {
         config.applicationName = config.kind == SimulatorKind::Msfs2020 ? "KittyHawk" : "SunRise";
     if (config.frameRate <= 0) config.frameRate = 30;
     m->config = config;
+    if (!config.traceFile.empty()) m->traceFile.open(config.traceFile, std::ios::binary | std::ios::trunc);
     m->nextId = std::max(config.firstAiObjectId, config.userObjectId + 1);
     m->user.id = config.userObjectId;
     m->user.isUser = true;
@@ -752,6 +802,7 @@ void Simulator::close() {
         }
         m->clients.clear();
         m->addTrace("closed", 0);
+        if (m->traceFile.is_open()) m->traceFile.flush();
     }
     stopRealTime();
 }
@@ -819,19 +870,12 @@ void Simulator::setTraceMoves(bool on) {
 void Simulator::writeTraceJsonLines(const std::filesystem::path& path) const {
     std::vector<TraceEntry> entries = trace();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    for (const TraceEntry& e : entries) {
-        nlohmann::json j{{"frame", e.frame}, {"time", e.time}, {"kind", e.kind}, {"object", e.object}};
-        if (!e.text.empty()) j["text"] = e.text;
-        if (e.kind == "event" || e.kind == "exception") j["value"] = e.value;
-        if (e.kind == "created" || e.kind == "moved" || e.kind == "teleported") {
-            j["latitude"] = e.latitude;
-            j["longitude"] = e.longitude;
-            j["altitude"] = e.altitude;
-        }
-        // Texts come from clients (tail numbers are callsigns from outside): a byte that is no
-        // UTF-8 is written as U+FFFD instead of ending the whole trace with an exception.
-        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    }
+    for (const TraceEntry& e : entries) lf_writeTraceLine(out, e);
+}
+
+bool Simulator::tracingToFile() const {
+    std::lock_guard lock(m->mutex);
+    return m->traceFile.is_open();
 }
 
 std::vector<std::string> Simulator::callLog() const {
@@ -1030,7 +1074,7 @@ Result Simulator::clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t
         return OK;
     }
     std::string name = lf_upper(mapped->second);
-    o->events.push_back(ReceivedEvent{name, data});
+    if (m->config.keepTrace) o->events.push_back(ReceivedEvent{name, data});
     if (name == "FREEZE_LATITUDE_LONGITUDE_SET") o->frozenLatLon = data != 0;
     else if (name == "FREEZE_ALTITUDE_SET") o->frozenAltitude = data != 0;
     else if (name == "FREEZE_ATTITUDE_SET") o->frozenAttitude = data != 0;

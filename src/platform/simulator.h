@@ -35,8 +35,14 @@ struct SimulatorConfig {
     double frameRate = 30;          // frames per simulated second
     ObjectId userObjectId = 1;
     ObjectId firstAiObjectId = 100;
-    std::size_t maxAiObjects = 1000;
-    bool keepCallLog = true;  // every client call in callLog(); a long-running simulator keeps none
+    // Room for the program's live traffic and a full airport of statically parked aircraft beside it.
+    std::size_t maxAiObjects = 2000;
+    // The trace: kept in memory for trace() (what tests read), and written to traceFile as it
+    // happens when one is named (one JSON object per line, as writeTraceJsonLines writes it). With
+    // neither, nothing is recorded. The call log and each object's received events are kept with
+    // the in-memory trace only: a long run then holds no record of what its clients did.
+    bool keepTrace = true;
+    std::filesystem::path traceFile;
 };
 
 // One client event as an object received it.
@@ -77,7 +83,7 @@ struct SimObject {
     std::string flightPlan;
     uint64_t positionsApplied = 0;
     double lastMoveTraced = 0;  // simulated seconds
-    std::vector<ReceivedEvent> events;
+    std::vector<ReceivedEvent> events;  // every one received, kept only with the trace (keepTrace)
 };
 
 // One step of the user's airborne path.
@@ -170,6 +176,8 @@ public:
     SimObject user() const;
     std::vector<TraceEntry> trace() const;
     void clearTrace();
+    // The config's trace file is open (entries go to it as they happen).
+    bool tracingToFile() const;
     // Also records "moved" entries, at most one per object and simulated second (on by default).
     void setTraceMoves(bool on);
     // Benchmarks of the program's own part: SetData calls are checked and counted, not applied.

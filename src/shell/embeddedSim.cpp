@@ -167,10 +167,15 @@ std::shared_ptr<simc::Simulator> gf_startProgramSimulator()
     }
     simc::SimulatorConfig config;
     config.kind = scenario.kind;
-    // Only tests read the calls; kept, they would grow with every connection and object of the process.
-    config.keepCallLog = false;
+    // A run of hours must not hold what the simulator saw: only a trace asked for is recorded, and
+    // then straight into its file.
+    config.keepTrace = false;
+    if (const char* path = lf_environment("CORVANE_SIM_TRACE")) config.traceFile = path;
     auto simulator = simc::startEmbeddedSimulator(config, scenario.titles, scenario.latitude, scenario.longitude,
                                                   scenario.headingDegrees * g_degToRad);
+    if (!config.traceFile.empty() && !simulator->tracingToFile())
+        gf_logWarning(qel::format("Simulator trace {} cannot be written; the run goes on without it",
+                                  config.traceFile.string()));
     simulator->setUserAircraft(scenario.userTitle, scenario.userModel);
     const double ground = gf_scenarioGroundFt(scenario, lf_programAirports());
     simulator->setGroundElevation(ground);
@@ -184,8 +189,7 @@ void gf_stopProgramSimulator()
 {
     if (!g_programSimulator) return;
     g_programSimulator->stopRealTime();
-    if (const char* path = lf_environment("CORVANE_SIM_TRACE")) g_programSimulator->writeTraceJsonLines(path);
-    g_programSimulator->close();
+    g_programSimulator->close();  // the streamed trace ends with "closed" and is flushed
     simc::Simulator::uninstall();
     g_programSimulator.reset();
 }

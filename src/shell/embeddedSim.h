@@ -47,5 +47,6 @@ SimScenario gf_defaultScenario(bool msfs2020);
 SimScenario gf_readScenario(const std::filesystem::path& path, bool defaultMsfs2020);
 // Starts the program's simulator (CORVANE_SCENARIO or the default), installed and in real time.
 std::shared_ptr<simc::Simulator> gf_startProgramSimulator();
-// At the end: the trace as JSON lines into the file CORVANE_SIM_TRACE names, the simulator closed.
+// At the end: the simulator closed, and with it the trace that went, as JSON lines, into the file
+// CORVANE_SIM_TRACE names while the program ran (without the variable nothing is traced).
 void gf_stopProgramSimulator();

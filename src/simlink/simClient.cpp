@@ -31,6 +31,7 @@ std::atomic<uint32_t> g_userObjectId{INITIAL_USER_OBJECT_ID};
 std::vector<uint32_t> g_justAddedIds;
 std::jthread g_simClientThread;
 SimClientTimes g_simClientTimes;
+std::atomic<std::atomic<uint64_t>*> g_simDispatchWakeups{nullptr};
 
 namespace {
 
@@ -232,27 +233,35 @@ struct FineTimerPeriod {
     FineTimerPeriod& operator=(const FineTimerPeriod&) = delete;
 };
 
-// Dispatches every millisecond until a stop request or a dead connection: dispatch failing without
-// a break for g_simClientTimes.deadDispatch (measured on the steady clock, so a loaded machine
-// whose sleeps overrun does not stretch it).
+// Dispatches each message as it arrives (the connection's signal wakes the thread, so a message
+// waits far less than the millisecond of a polling loop, and an idle thread sleeps) until a stop
+// request or a dead connection: dispatch failing without a break for g_simClientTimes.deadDispatch
+// (measured on the steady clock, so a loaded machine whose sleeps overrun does not stretch it). A
+// failing connection stays signalled, so between two failed dispatches the thread sleeps 1 ms.
 Connected lf_dispatchLoop(const std::stop_token& stop, const simc::Handle& handle) {
     const FineTimerPeriod fineTimer;
     const auto deadAfter = g_simClientTimes.deadDispatch;
     std::optional<std::chrono::steady_clock::time_point> failingSince;
+    std::mutex sleepMutex;
+    std::condition_variable_any failedSleep;
     for (;;) {
-        if (stop.stop_requested()) return Connected::Stopped;
+        if (!simc::succeeded(simc::waitForMessage(handle, stop)) || stop.stop_requested()) return Connected::Stopped;
+        if (std::atomic<uint64_t>* wakeups = g_simDispatchWakeups) wakeups->fetch_add(1, std::memory_order_relaxed);
         const simc::Result r = simc::callDispatch(handle, lf_dispatchProc, nullptr);
         lf_rethrowDispatchError();
-        const auto now = std::chrono::steady_clock::now();
         if (simc::succeeded(r)) {
             failingSince.reset();
-        } else if (!failingSince) {
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!failingSince) {
             failingSince = now;
         } else if (now - *failingSince >= deadAfter) {
             gf_logWarning("SimConnect dispatch keeps failing, the simulator has gone");
             return Connected::Ended;
         }
-        std::this_thread::sleep_until(now + DISPATCH_PERIOD);
+        std::unique_lock lock(sleepMutex);
+        failedSleep.wait_until(lock, stop, now + DISPATCH_PERIOD, [] { return false; });
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The simulator link's thread: owns the one connection of a run, opens it (retrying every second),
-// registers the definitions, dispatches every millisecond and handles every message.
+// registers the definitions, dispatches each message as the connection signals it and handles it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +36,9 @@ struct SimClientTimes {
     std::chrono::milliseconds deadDispatch{1000};
 };
 extern SimClientTimes g_simClientTimes;
+// Counts the passes of the dispatch loop, each one a wake-up of the link's thread (none installed:
+// not counted). Tests install one to see that the thread sleeps while no message arrives.
+extern std::atomic<std::atomic<uint64_t>*> g_simDispatchWakeups;
 
 // The thread body.
 void SimClient(std::stop_token stop);

@@ -187,6 +187,33 @@ TEST_F(SimulatorTest, CloseSendsQuitThenDispatchFails) {
     EXPECT_EQ(simc::open(again, "Test"), simc::FAIL);
 }
 
+TEST_F(SimulatorTest, WaitForMessageEndsWhenOneWaitsOnStopAndAtTheEnd) {
+    using namespace std::chrono_literals;
+    std::stop_source stop;
+    EXPECT_EQ(simc::waitForMessage(m_handle, stop.get_token()), simc::OK);  // the OPEN message waits
+    dispatch();
+    {
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(20ms);
+            stop.request_stop();
+        });
+        EXPECT_EQ(simc::waitForMessage(m_handle, stop.get_token()), simc::FAIL);
+    }
+    std::stop_source running;
+    {
+        std::jthread simulator([&] {
+            std::this_thread::sleep_for(20ms);
+            m_sim->raiseException(simc::EXCEPTION_ERROR, 0, 0);
+        });
+        EXPECT_EQ(simc::waitForMessage(m_handle, running.get_token()), simc::OK);
+    }
+    EXPECT_EQ(dispatch().ids(), std::vector<uint32_t>{simc::RECV_EXCEPTION});
+    m_sim->close();
+    EXPECT_EQ(dispatch().ids(), std::vector<uint32_t>{simc::RECV_QUIT});
+    EXPECT_EQ(simc::waitForMessage(m_handle, running.get_token()), simc::OK);  // ended: dispatch tells
+    EXPECT_EQ(simc::waitForMessage(simc::Handle{}, running.get_token()), simc::FAIL);
+}
+
 TEST_F(SimulatorTest, TraceIsWrittenAsJsonLines) {
     simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
     simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBABC", init, 4);
@@ -319,6 +346,101 @@ TEST_F(SimulatorTest, FlatGroundCarriesTheUserAndObjectsPlacedOnIt) {
 }  // namespace
 
 namespace {
+
+// A simulator of the given config, installed, with one client connected.
+struct ConfiguredSimulator {
+    explicit ConfiguredSimulator(simc::SimulatorConfig config) : sim(std::make_shared<simc::Simulator>(config)) {
+        sim->setInstalledTitles({"Cessna 172"});
+        sim->placeUserOnStand(47.0, 8.0, 0);
+        simc::Simulator::install(sim);
+        EXPECT_EQ(simc::open(client, "Test"), simc::OK);
+    }
+    ~ConfiguredSimulator() {
+        simc::close(client);
+        simc::Simulator::uninstall();
+    }
+    std::shared_ptr<simc::Simulator> sim;
+    simc::Handle client;
+};
+
+std::vector<std::string> lf_kindsOfLines(const std::string& text) {
+    std::vector<std::string> kinds;
+    for (std::size_t at = text.find("\"kind\":\""); at != std::string::npos; at = text.find("\"kind\":\"", at + 1)) {
+        const std::size_t from = at + 8;
+        kinds.push_back(text.substr(from, text.find('"', from) - from));
+    }
+    return kinds;
+}
+
+struct TraceCase {
+    const char* name;
+    bool keep;
+    bool file;
+};
+
+class TraceModes : public ::testing::TestWithParam<TraceCase> {};
+
+// The trace is held for trace(), written to its file as it happens, both, or not recorded at all;
+// the call log and the events an object received are held with the trace only.
+TEST_P(TraceModes, EntriesGoWhereTheConfigSends) {
+    TempDir dir;
+    simc::SimulatorConfig config;
+    config.keepTrace = GetParam().keep;
+    if (GetParam().file) config.traceFile = dir / "trace.jsonl";
+    ConfiguredSimulator s(config);
+    EXPECT_EQ(s.sim->tracingToFile(), GetParam().file);
+    simc::mapClientEventToSimEvent(s.client, 5, "FREEZE_LATITUDE_LONGITUDE_SET");
+    simc::addToDataDefinition(s.client, 3, "Plane Latitude", "degree");
+    simc::addToDataDefinition(s.client, 3, "Plane Longitude", "degree");
+    const simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    simc::aiCreateNonAtcAircraft(s.client, "Cessna 172", "HBABC", init, 4);
+    const simc::ObjectId id = s.sim->aiObjects().at(0).id;
+    simc::transmitClientEvent(s.client, id, 5, 1, 301, 0);
+    EXPECT_TRUE(s.sim->object(id)->frozenLatLon);  // carried out either way
+    EXPECT_EQ(s.sim->object(id)->events.size(), GetParam().keep ? 1u : 0u);
+    EXPECT_EQ(s.sim->callLog().empty(), !GetParam().keep);
+    for (int frame = 0; frame < 90; ++frame) {  // three simulated seconds: three "moved" entries
+        const double position[2] = {47.001 + frame * 1e-5, 8.001};
+        simc::setDataOnSimObject(s.client, 3, id, 0, 0, sizeof position, position);
+        s.sim->runFrames(1);
+    }
+    s.sim->removeAiObject(id);
+    const std::vector<std::string> kinds{"created", "event", "moved", "moved", "moved", "removed"};
+    std::vector<std::string> held;
+    for (const simc::TraceEntry& e : s.sim->trace()) held.push_back(e.kind);
+    EXPECT_EQ(held, GetParam().keep ? kinds : std::vector<std::string>{});
+    s.sim->close();
+    if (!GetParam().file) return;
+    std::vector<std::string> written = kinds;
+    written.push_back("closed");
+    EXPECT_EQ(lf_kindsOfLines(readFile(dir / "trace.jsonl")), written);
+}
+
+const TraceCase kTraceCases[] = {
+    {"kept", true, false},
+    {"streamed", false, true},
+    {"keptAndStreamed", true, true},
+    {"none", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trace, TraceModes, ::testing::ValuesIn(kTraceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Room for a thousand live aircraft beside a full airport of parked ones; the next is refused.
+TEST(SimulatorLimits, TakesTwoThousandAiObjects) {
+    simc::SimulatorConfig config;
+    config.keepTrace = false;
+    ConfiguredSimulator s(config);
+    const simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    for (int i = 0; i <= 2000; ++i)
+        simc::aiCreateNonAtcAircraft(s.client, "Cessna 172", ("HB" + std::to_string(i)).c_str(), init, 4);
+    EXPECT_EQ(s.sim->aiObjects().size(), 2000u);
+    Inbox inbox;
+    simc::callDispatch(s.client, &Inbox::collect, &inbox);
+    ASSERT_FALSE(inbox.messages.empty());
+    ASSERT_EQ(inbox.ids().back(), simc::RECV_EXCEPTION);
+    EXPECT_EQ(inbox.at<simc::RecvException>(inbox.messages.size() - 1).exception, simc::EXCEPTION_TOO_MANY_OBJECTS);
+}
 
 TEST(EmbeddedSimulator, RunsFramesInRealTimeForTheProgram) {
     auto sim = simc::startEmbeddedSimulator({}, {"Cessna 172"}, 47.0, 8.0, 0);

@@ -1,10 +1,14 @@
-// The ground of the program's embedded simulator: the scenario's own, else that of the airport of the
-// program's list closest to where the user starts.
+// The program's embedded simulator: its ground (the scenario's own, else that of the airport of the
+// program's list closest to where the user starts), and what it records of a run, and where.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
+#include "platform/simconnect.h"
 #include "refdata/airportList.h"
 #include "shell/embeddedSim.h"
 #include "support/tempDir.h"
@@ -51,6 +55,37 @@ TEST(EmbeddedSimGround, ScenarioKey) {
     EXPECT_FALSE(gf_readScenario(dir / "none.json", true).groundElevationFt);
     writeFile(dir / "bad.json", R"({"groundElevation": "high"})");
     EXPECT_THROW(gf_readScenario(dir / "bad.json", true), std::runtime_error);
+}
+
+// Without CORVANE_SIM_TRACE nothing is recorded; with it every entry goes to the file and none is
+// held in memory (a run of hours at a thousand objects would otherwise grow without end).
+TEST(ProgramSimulator, TracesOnlyWhenAskedAndThenIntoTheFile)
+{
+    ::unsetenv("CORVANE_SCENARIO");
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "CORVANE_SIM_TRACE set" : "no CORVANE_SIM_TRACE");
+        TempDir dir;
+        const std::filesystem::path trace = dir / "trace.jsonl";
+        if (asked) ::setenv("CORVANE_SIM_TRACE", trace.c_str(), 1);
+        else ::unsetenv("CORVANE_SIM_TRACE");
+        const auto simulator = gf_startProgramSimulator();
+        simc::Handle client;
+        ASSERT_EQ(simc::open(client, "Test"), simc::OK);
+        const simc::InitPosition init{52.3, 4.76, 0, 0, 0, 0, 1, 0};
+        simc::aiCreateNonAtcAircraft(client, "A title nobody installed", "PHABC", init, 1);
+        EXPECT_TRUE(simulator->trace().empty());
+        EXPECT_EQ(simulator->tracingToFile(), asked);
+        simc::close(client);
+        gf_stopProgramSimulator();
+        if (!asked) {
+            EXPECT_FALSE(std::filesystem::exists(trace));
+            continue;
+        }
+        const std::string text = readFile(trace);
+        for (const char* kind : {"flightStarted", "createFailed", "closed"})
+            EXPECT_NE(text.find(std::string("\"kind\":\"") + kind + "\""), std::string::npos) << kind << "\n" << text;
+    }
+    ::unsetenv("CORVANE_SIM_TRACE");
 }
 
 } // namespace

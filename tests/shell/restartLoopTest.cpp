@@ -67,7 +67,6 @@ protected:
         MSFS_2020.current = true;
         simc::SimulatorConfig config;
         config.kind = simc::SimulatorKind::Msfs2020;
-        config.keepCallLog = false;  // as the program's own simulator: nothing of the simulator's grows
         m_sim = std::make_shared<simc::Simulator>(config);
         m_sim->setInstalledTitles({kTitle});
         m_sim->setUserAircraft("Corvane test aircraft", "A320");
@@ -149,9 +148,13 @@ TEST_F(RestartLoop, EveryRestartLeavesNoObjectAndTheHeapDoesNotGrow)
         ASSERT_TRUE(waitFor([&] { return postedCount() == static_cast<std::size_t>(run); }, 20s));
         loop.join();
         EXPECT_EQ(ourObjects(), 0u) << "after the countdown";
+        // The stand-in's own records of the run are for this test only: counted, then dropped, so
+        // that the heap shows what the program keeps.
+        for (const simc::TraceEntry& entry : m_sim->trace()) created += entry.kind == "created";
+        m_sim->clearTrace();
+        m_sim->clearCallLog();
         heap.push_back(heapInUse());
     }
-    for (const simc::TraceEntry& entry : m_sim->trace()) created += entry.kind == "created";
     EXPECT_GE(created, static_cast<std::size_t>(runs / 2)) << "the runs created statics";
     const std::string log = logText();
     EXPECT_EQ(log.find("did not remove its aircraft in time"), std::string::npos);

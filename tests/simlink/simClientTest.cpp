@@ -169,6 +169,50 @@ TEST_F(SimLinkTest, SimEventAndQuitClearTheRunningFlagOnly) {
     EXPECT_TRUE(exits().empty());
 }
 
+// The link's thread connected while a flight runs, its wake-ups counted.
+class WakeupTest : public SimLinkTest {
+protected:
+    void SetUp() override {
+        SimLinkTest::SetUp();
+        g_simDispatchWakeups = &wakeups;
+        connect();
+        flightRunning();
+    }
+    std::atomic<uint64_t> wakeups{0};
+};
+
+TEST_F(WakeupTest, DispatchWakesForMessagesAndSleepsWhileNoneArrives) {
+    // No frame runs and nothing is posted: the thread does not wake (polling would, every millisecond).
+    const uint64_t idleFrom = wakeups.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(wakeups.load(), idleFrom);
+    // A message posted wakes it and is dispatched.
+    m_sim->stopFlight();
+    ASSERT_TRUE(waitFor([] { return !g_simRunning.load(); }));
+    EXPECT_GE(wakeups.load(), idleFrom + 1);
+    // The stop ends the wait of an idle thread (the join would hang otherwise).
+    ASSERT_TRUE(m_sim->waitIdle());
+    gf_stopSimClient();
+    EXPECT_EQ(m_sim->openConnections(), 0u);
+}
+
+TEST_F(WakeupTest, AFrameOfManyAnswersWakesTheThreadOnce) {
+    const int32_t radius = g_trafficRadiusMetres.load();
+    g_trafficRadiusMetres.store(20000);
+    for (int i = 0; i < 100; ++i)
+        m_sim->addForeignObject(simc::ObjectType::Aircraft, "x", "F" + std::to_string(i), 50.0333 + i * 1e-4, 8.5706,
+                                0, true);
+    ASSERT_TRUE(m_sim->waitIdle());
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(gf_requestAiInRange());  // answered by the next frame: one message per aircraft
+        const uint64_t from = wakeups.load();
+        frames(1);
+        EXPECT_EQ(wakeups.load() - from, 1u);
+    }
+    g_trafficRadiusMetres.store(radius);
+}
+
 TEST_F(SimLinkTest, ConnectingWhileAFlightRunsSetsTheRunningFlag) {
     m_sim->startFlight();  // as the embedded simulator starts: the flight runs before the link connects
     connect();

@@ -84,6 +84,7 @@ protected:
 
     void TearDown() override {
         gf_stopSimClient();
+        g_simDispatchWakeups = nullptr;
         gf_resetSimLinkState();
         simc::Simulator::uninstall();
         gf_setExitHandler(nullptr);

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Measures the whole program as a user with a busy area meets it: Corvane run off screen as
+# scripts/run.sh sets it up, with a recording of N aircraft around Amsterdam Schiphol (EHAM) from
+# corvane-replaygen, an archived EHAM file of 500 stands, AUTO_RANGE off, LATERAL_RANGE 100 and room
+# for 500 parked aircraft (CUSTOM_MAX_PARK 500, CUSTOM_PARKING_PERCENTAGE 100).
+# While it runs, /proc of the Corvane process is sampled every 2 seconds; afterwards the simulator's
+# trace gives the number of live AI objects (and statically parked ones) in the simulator over time.
+#
+# Usage: tools/measure/measure.sh [--minutes M] [--build DIR] [ROW ...]
+#   ROW       N:S for N aircraft reporting every S seconds, or "idle" (no traffic at all), each
+#             optionally followed by :M, the minutes of that row (1000:5:12, idle:3); without rows the table of four:
+#             300:2 1000:2 1000:5 idle
+#   --minutes how long a row runs unless it says (default 4; creation takes about 10 minutes to
+#             bring 1000 aircraft into the simulator)
+#   --build   the build folder (default build-measure; RelWithDebInfo, as run.sh builds it)
+# One line a row, in the order given:
+#   row | minutes | live (max of the last minute) | static | CPU % of a core | CPU % of the last
+#   minute | RSS as the exit begins | RSS growth | RSS max (the exit included)
+# CPU % and growth leave out the first minute (start-up scans, the first creations) and the exit;
+# growth is the least-squares slope of RSS over the second half of the run. Each row's run folder is kept under
+# BUILD/measure/ROW, colons as dashes (samples.csv, the trace, Log.txt).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+top=$(pwd)
+
+minutes=4
+build=$top/build-measure
+rows=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --minutes) minutes=$2; shift 2 ;;
+        --build) build=$(realpath -m "$2"); shift 2 ;;
+        --help|-h) awk 'NR > 1 && /^#/ {sub(/^# ?/, ""); print; next} NR > 1 {exit}' "$0"; exit 0 ;;
+        *) rows+=("$1"); shift ;;
+    esac
+done
+[ ${#rows[@]} -gt 0 ] || rows=(300:2 1000:2 1000:5 idle)
+out=$build/measure
+mkdir -p "$out"
+
+# The liveries scripts/run.sh installs, so that every aircraft of the recording finds its model.
+types=("B738 KLM" "A320 EZY" "B77W KLM" "E190 KLM" "B738 TRA" "A346 DLH" "B38M RYR" "A320 KLM" "B738 EZY")
+
+# 500 stands in a grid on the apron, each with an option of one of the liveries.
+stands=$out/stands.txt
+python3 - "$stands" "${types[@]}" <<'EOF'
+import sys
+out, types = sys.argv[1], sys.argv[2:]
+with open(out, "w") as f:
+    for i in range(500):
+        airline_type = types[i % len(types)].split()
+        lat = 52.3000 + (i // 25) * 0.0006
+        lon = 4.7500 + (i % 25) * 0.0009
+        f.write(f"S{i:03d} {lat:.4f} {lon:.4f} 300 {airline_type[1]} {airline_type[0]}\n")
+EOF
+
+# N overflights within 40 nm of EHAM at 180 to 320 kt, each reporting for the whole run, so that
+# they stay inside the 100 nm range and the number of live aircraft is steady once all are created.
+recording_of() {
+    local n=$1 interval=$2 seconds=$3 description=$out/traffic-$1-$2-$3.flights
+    python3 - "$description" "$n" "$interval" "$((seconds + 120))" "${types[@]}" <<'EOF'
+import math, random, sys
+out, n, interval, duration, types = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
+random.seed(n)
+with open(out, "w") as f:
+    f.write(f"start 1767225600\ninterval {interval}\nairport EHAM 52.308601 4.76389 -11\n")
+    for i in range(n):
+        aircraft_type, airline = types[i % len(types)].split()
+        distance, bearing = 40 * math.sqrt(random.random()) / 60, random.uniform(0, 2 * math.pi)
+        lat = 52.3086 + distance * math.cos(bearing)
+        lon = 4.7639 + distance * math.sin(bearing) / math.cos(math.radians(52.3))
+        f.write(f"overflight {airline}{1000 + i} {aircraft_type} PH-M{i:04d} {4000000 + i} at={i % 60} "
+                f"lat={lat:.5f} lon={lon:.5f} heading={random.randint(0, 359)} "
+                f"alt={random.randint(30, 380) * 100} gs={random.randint(180, 320)} duration={duration}\n")
+EOF
+    "$build/tools/replaygen/corvane-replaygen" "$description" "${description%.flights}.rec" 2> /dev/null
+    echo "${description%.flights}.rec"
+}
+
+# Samples /proc/PID every 2 s until the process ends: seconds since start, CPU ticks, RSS in kB.
+sample() {
+    local pid_file=$1 csv=$2 pid="" start
+    for _ in $(seq 1 600); do [ -s "$pid_file" ] && break; sleep 0.5; done
+    pid=$(cat "$pid_file")
+    start=$(date +%s.%N)
+    echo "seconds,ticks,rss_kb" > "$csv"
+    while [ -r "/proc/$pid/stat" ]; do
+        local stat rss now
+        stat=$(cut -d')' -f2- "/proc/$pid/stat" 2>/dev/null) || break
+        rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || break
+        now=$(date +%s.%N)
+        [ -n "$rss" ] && awk -v t="$now" -v s="$start" -v st="$stat" -v rss="$rss" \
+            'BEGIN {split(st, f, " "); printf "%.1f,%d,%d\n", t - s, f[12] + f[13], rss}' >> "$csv"
+        sleep 2
+    done
+}
+
+# The build run.sh makes, done first: the recordings need corvane-replaygen.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF > /dev/null
+cmake --build "$build" -j8 > "$out/build.log" 2>&1
+
+# The settings of a busy area: the traffic radius at its largest and every stand of the park airport
+# open to a parked aircraft.
+parameters='<parameter name="AUTO_RANGE" value="false"/><parameter name="LATERAL_RANGE" value="100"/>'
+parameters+='<parameter name="CUSTOM_MAX_PARK" value="500"/><parameter name="CUSTOM_PARKING_PERCENTAGE" value="100"/>'
+
+printf '%-12s %4s %6s %7s %7s %9s %10s %14s %10s\n' row min live static "CPU %" "CPU last" RSS "RSS growth" "RSS max"
+for row in "${rows[@]}"; do
+    IFS=: read -r n interval row_minutes <<< "$row"
+    if [ "$n" = idle ]; then row_minutes=$interval n=0 interval=2; fi
+    seconds=$((${row_minutes:-$minutes} * 60))
+    recording=$(recording_of "$n" "$interval" "$seconds")
+    folder=$out/${row//:/-}
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    # A lock folder of its own: Corvane runs once per lock, and others on this machine may run it too.
+    mkdir -m 700 "$folder/runtime"
+    sample "$folder/pid" "$folder/samples.csv" &
+    sampler=$!
+    XDG_RUNTIME_DIR=$folder/runtime CORVANE_BUILD=$build CORVANE_RUN_SECONDS=$seconds CORVANE_RECORDING=$recording CORVANE_PARK_STANDS=$stands \
+        CORVANE_PID_FILE=$folder/pid \
+        CORVANE_PARAMETERS="$parameters" \
+        bash scripts/run.sh > "$folder/run.log" 2>&1 || true
+    wait "$sampler" || true
+    cp run/simulator-trace.jsonl run/program/Log.txt "$folder/" 2> /dev/null || true
+    python3 - "$row" "$folder" "$seconds" <<'EOF' || true
+import csv, json, os, sys
+row, folder, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+samples = [(float(r["seconds"]), int(r["ticks"]), int(r["rss_kb"])) for r in csv.DictReader(open(f"{folder}/samples.csv"))]
+hz = os.sysconf("SC_CLK_TCK")
+steady = [s for s in samples if 60 <= s[0] < seconds - 2] or samples
+cpu = 100 * (steady[-1][1] - steady[0][1]) / hz / max(steady[-1][0] - steady[0][0], 1e-9)
+half = [s for s in steady if s[0] >= (steady[0][0] + steady[-1][0]) / 2]
+mt, mr = sum(s[0] for s in half) / len(half), sum(s[2] for s in half) / len(half)
+slope = sum((s[0] - mt) * (s[2] - mr) for s in half) / max(sum((s[0] - mt) ** 2 for s in half), 1e-9)
+# Live and static objects from the trace: created minus removed up to each moment; the maximum over
+# the last minute before the exit began (the exit removes them all).
+events, tail = [], {}
+try:
+    for line in open(f"{folder}/simulator-trace.jsonl"):
+        e = json.loads(line)
+        if e["kind"] == "created":
+            tail[e["object"]] = e.get("text", "").rsplit(" | ", 1)[-1]
+            events.append((e["time"], e["object"], 1))
+        elif e["kind"] == "removed" and e["object"] in tail:
+            events.append((e["time"], e["object"], -1))
+except FileNotFoundError:
+    pass
+live = static = best_live = best_static = 0
+for t, obj, d in sorted(events):
+    if t > seconds - 2:
+        break
+    if tail[obj].endswith("*"):
+        static += d
+    else:
+        live += d
+    if t >= seconds - 62:
+        best_live, best_static = max(best_live, live), max(best_static, static)
+best_live, best_static = max(best_live, live), max(best_static, static)
+before_exit = [s for s in samples if s[0] < seconds - 2] or samples
+last = [s for s in before_exit if s[0] >= before_exit[-1][0] - 60]
+cpu_last = 100 * (last[-1][1] - last[0][1]) / hz / max(last[-1][0] - last[0][0], 1e-9)
+print(f"{row:<12} {seconds / 60:>4.0f} {best_live:>6} {best_static:>7} {cpu:>7.2f} {cpu_last:>9.2f} {before_exit[-1][2] / 1024:>7.1f} MB "
+      f"{slope * 60 / 1024:>+8.2f} MB/min {max(s[2] for s in samples) / 1024:>7.1f} MB")
+EOF
+    [ "$(wc -l < "$folder/samples.csv")" -gt 1 ] || echo "$row: no samples (Corvane did not run; see $folder/run.log)"
+done
+echo "(run folders under $out)"
