@@ -96,6 +96,14 @@ protected:
         std::lock_guard lock(m_mutex);
         return m_posted.size();
     }
+    // The heap in use by the program: the stand-in's own records of the run (its trace and the calls
+    // it was sent, kept for tests) are dropped first.
+    std::size_t programHeapInUse()
+    {
+        m_sim->clearTrace();
+        m_sim->clearCallLog();
+        return heapInUse();
+    }
     std::size_t ourObjects() const
     {
         std::size_t n = 0;
@@ -148,12 +156,8 @@ TEST_F(RestartLoop, EveryRestartLeavesNoObjectAndTheHeapDoesNotGrow)
         ASSERT_TRUE(waitFor([&] { return postedCount() == static_cast<std::size_t>(run); }, 20s));
         loop.join();
         EXPECT_EQ(ourObjects(), 0u) << "after the countdown";
-        // The stand-in's own records of the run are for this test only: counted, then dropped, so
-        // that the heap shows what the program keeps.
         for (const simc::TraceEntry& entry : m_sim->trace()) created += entry.kind == "created";
-        m_sim->clearTrace();
-        m_sim->clearCallLog();
-        heap.push_back(heapInUse());
+        heap.push_back(programHeapInUse());
     }
     EXPECT_GE(created, static_cast<std::size_t>(runs / 2)) << "the runs created statics";
     const std::string log = logText();
@@ -198,7 +202,7 @@ TEST_F(RestartLoop, WholeRunsOneAfterAnotherKeepTheHeapInUse)
         ASSERT_TRUE(waitFor([&] { return postedCount() == static_cast<std::size_t>(run); }, 30s));
         ASSERT_TRUE(waitFor([&] { return !g_runThreadActive.load() && g_activeThreads.load() == threads; }, 30s))
             << g_runThreadActive.load() << " " << g_activeThreads.load() << " of " << threads << "\n" << logText();
-        heap.push_back(heapInUse());
+        heap.push_back(programHeapInUse());
     }
     unsetenv("CORVANE_TRAFFIC_PORT");
     unsetenv("CORVANE_WEATHER_PORT");
