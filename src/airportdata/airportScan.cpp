@@ -1,4 +1,5 @@
 #include "airportdata/airportScan.h"
+#include "platform/threadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,7 @@ void lf_startTask(const fs::path& path, std::deque<std::future<void>>& pending)
     WorkerSlot slot;
     std::packaged_task<void()> task([path, slot = std::move(slot)]() mutable {
         WorkerSlot mine = std::move(slot);
+        platform::gf_setThreadName("scenery-scan");
         try {
             lf_toParkingPositions(path);
         } catch (...) {

@@ -1,4 +1,5 @@
 #include "core/backgroundTask.h"
+#include "platform/threadName.h"
 
 #include "core/format.h"
 #include "core/log.h"
@@ -17,6 +18,7 @@ bool BackgroundTask::start(std::function<void(const std::atomic<bool>& abort)> w
         // Counted before the thread starts, so that a waiting exit never misses it.
         auto counted = std::make_shared<ActiveThreadCount>();
         m_thread = std::thread([shared, counted, work = std::move(work)]() mutable {
+            platform::gf_setThreadName("task");
             try {
                 work(shared->abort);
             } catch (const std::exception& error) {

@@ -1,4 +1,5 @@
 #include "liveries/liveryScan.h"
+#include "platform/threadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +72,10 @@ public:
     {
         for (size_t i = 0; i < threads; ++i) {
             try {
-                m_threads.emplace_back([this] { run(); });
+                m_threads.emplace_back([this] {
+                    platform::gf_setThreadName("livery-scan");
+                    run();
+                });
             } catch (const std::system_error&) {
                 if (m_threads.empty()) throw;  // with none the jobs would never run
                 break;                         // fewer threads only make the walk slower

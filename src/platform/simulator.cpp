@@ -2,6 +2,7 @@
 // queued on the client's connection while that mutex is held (simulator before connection), and
 // nothing of this file runs while a client dispatches.
 #include "platform/simulator.h"
+#include "platform/threadName.h"
 
 #include <algorithm>
 #include <atomic>
@@ -600,6 +601,7 @@ void Simulator::startRealTime() {
     std::lock_guard lock(m->mutex);
     if (m->realTime.joinable()) return;
     m->realTime = std::jthread([this](std::stop_token stop) {
+        platform::gf_setThreadName("sim-frames");
         auto next = std::chrono::steady_clock::now();
         while (!stop.stop_requested()) {
             double rate;

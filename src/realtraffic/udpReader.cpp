@@ -1,4 +1,5 @@
 #include "realtraffic/udpReader.h"
+#include "platform/threadName.h"
 
 #include <cstring>
 
@@ -87,6 +88,7 @@ void lf_receiveLoop(UdpReader& reader) {
 
 void lf_readerThread(UdpReader& reader, uint16_t port) {
     ActiveThreadCount counted;
+    platform::gf_setThreadName(reader.isTraffic ? "traffic-reader" : "qnh-reader");
     try {
         lf_openReaderSocket(reader);
         lf_bindReaderSocket(reader, port);

@@ -1,4 +1,5 @@
 #include "shell/exitPath.h"
+#include "platform/threadName.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -290,7 +291,10 @@ void gf_installExitPath()
 {
     gf_setExitHandler([](ExitReason /*reason*/, int countdownSeconds) {
         // Raises the system's thread error to the caller when no thread can be started.
-        std::thread(FinalExit, countdownSeconds).detach();
+        std::thread([countdownSeconds] {
+            platform::gf_setThreadName("exit");
+            FinalExit(countdownSeconds);
+        }).detach();
     });
 }
 

@@ -1,4 +1,5 @@
 #include "shell/startUp.h"
+#include "platform/threadName.h"
 
 #include <exception>
 #include <filesystem>
@@ -373,6 +374,7 @@ void gf_startStartUpThread()
         // The previous start-up thread was detached when it started: nothing to join.
         g_startUpThread = std::jthread([] {
             Uncount counted;
+            platform::gf_setThreadName("main-loop");
             lf_startUpWork();
         });
     } catch (const std::system_error& error) {

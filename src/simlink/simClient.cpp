@@ -1,5 +1,6 @@
 // The simulator link's thread, the dispatch of every message and the connection's end.
 #include "simlink/simClient.h"
+#include "platform/threadName.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -356,7 +357,10 @@ void SimClient(std::stop_token stop) {
 
 void gf_startSimClient() {
     gf_stopSimClient();
-    g_simClientThread = std::jthread(SimClient);
+    g_simClientThread = std::jthread([](std::stop_token stop) {
+        platform::gf_setThreadName("sim-link");
+        SimClient(stop);
+    });
 }
 
 void gf_stopSimClient() {

@@ -15,7 +15,11 @@
 #   --build   the build folder (default build-measure; RelWithDebInfo, as run.sh builds it)
 # One line a row, in the order given:
 #   row | minutes | live (max of the last minute) | static | CPU % of a core | CPU % of the last
-#   minute | RSS as the exit begins | RSS growth | RSS max (the exit included)
+#   minute | RSS as the exit begins | RSS growth | RSS max (the exit included) | own CPU % | own CPU %
+#   of the last minute
+# "Own" is the program's own threads: the whole process less the embedded simulator's frame thread,
+# whose work is the simulator's in real use (threads are told apart by their names). Each thread's
+# CPU % over the same window goes to the row's threads.txt.
 # CPU % and growth leave out the first minute (start-up scans, the first creations) and the exit;
 # growth is the least-squares slope of RSS over the second half of the run. Each row's run folder is kept under
 # BUILD/measure/ROW, colons as dashes (samples.csv, the trace, Log.txt).
@@ -77,20 +81,35 @@ EOF
     echo "${description%.flights}.rec"
 }
 
-# Samples /proc/PID every 2 s until the process ends: seconds since start, CPU ticks, RSS in kB.
+# The threads of the embedded simulator: in real use their work is the simulator's, not Corvane's.
+stand_in_threads='^(sim-frames)$'
+
+# Samples /proc/PID every 2 s until the process ends: seconds since start, CPU ticks, RSS in kB and
+# the CPU ticks of the stand-in's threads; beside it, every thread's ticks by its name.
 sample() {
     local pid_file=$1 csv=$2 pid="" start
     for _ in $(seq 1 600); do [ -s "$pid_file" ] && break; sleep 0.5; done
     pid=$(cat "$pid_file")
     start=$(date +%s.%N)
-    echo "seconds,ticks,rss_kb" > "$csv"
+    echo "seconds,ticks,rss_kb,stand_in_ticks" > "$csv"
+    echo "seconds,tid,name,ticks" > "${csv%.csv}-threads.csv"
     while [ -r "/proc/$pid/stat" ]; do
         local stat rss now
         stat=$(cut -d')' -f2- "/proc/$pid/stat" 2>/dev/null) || break
         rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || break
         now=$(date +%s.%N)
-        [ -n "$rss" ] && awk -v t="$now" -v s="$start" -v st="$stat" -v rss="$rss" \
-            'BEGIN {split(st, f, " "); printf "%.1f,%d,%d\n", t - s, f[12] + f[13], rss}' >> "$csv"
+        # Each thread as "tid name utime stime"; the name (comm) may hold spaces, the stat line's
+        # fields after the ")" do not.
+        threads=$(for task in /proc/$pid/task/*; do
+            local line
+            line=$(cat "$task/stat" 2>/dev/null) || continue
+            printf '%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm" 2>/dev/null)" "${line##*) }"
+        done)
+        [ -n "$rss" ] && awk -v t="$now" -v s="$start" -v st="$stat" -v rss="$rss" -v csv="$csv" \
+            -v threads_csv="${csv%.csv}-threads.csv" -v pattern="$stand_in_threads" -F'\t' '
+            {split($3, f, " "); ticks = f[12] + f[13]; printf "%.1f,%s,%s,%d\n", t - s, $1, $2, ticks >> threads_csv
+             if ($2 ~ pattern) stand_in += ticks}
+            END {split(st, f, " "); printf "%.1f,%d,%d,%d\n", t - s, f[12] + f[13], rss, stand_in >> csv}' <<< "$threads"
         sleep 2
     done
 }
@@ -104,7 +123,8 @@ cmake --build "$build" -j8 > "$out/build.log" 2>&1
 parameters='<parameter name="AUTO_RANGE" value="false"/><parameter name="LATERAL_RANGE" value="100"/>'
 parameters+='<parameter name="CUSTOM_MAX_PARK" value="500"/><parameter name="CUSTOM_PARKING_PERCENTAGE" value="100"/>'
 
-printf '%-12s %4s %6s %7s %7s %9s %10s %14s %10s\n' row min live static "CPU %" "CPU last" RSS "RSS growth" "RSS max"
+printf '%-12s %4s %6s %7s %7s %9s %10s %14s %10s %7s %8s\n' row min live static "CPU %" "CPU last" RSS "RSS growth" "RSS max" \
+    "own %" "own last"
 for row in "${rows[@]}"; do
     IFS=: read -r n interval row_minutes <<< "$row"
     if [ "$n" = idle ]; then row_minutes=$interval n=0 interval=2; fi
@@ -126,10 +146,28 @@ for row in "${rows[@]}"; do
     python3 - "$row" "$folder" "$seconds" <<'EOF' || true
 import csv, json, os, sys
 row, folder, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-samples = [(float(r["seconds"]), int(r["ticks"]), int(r["rss_kb"])) for r in csv.DictReader(open(f"{folder}/samples.csv"))]
+samples = [(float(r["seconds"]), int(r["ticks"]), int(r["rss_kb"]), int(r["stand_in_ticks"] or 0))
+           for r in csv.DictReader(open(f"{folder}/samples.csv"))]
 hz = os.sysconf("SC_CLK_TCK")
 steady = [s for s in samples if 60 <= s[0] < seconds - 2] or samples
-cpu = 100 * (steady[-1][1] - steady[0][1]) / hz / max(steady[-1][0] - steady[0][0], 1e-9)
+def cpu_of(window, own=False):
+    ticks = [s[1] - s[3] if own else s[1] for s in (window[0], window[-1])]
+    return 100 * (ticks[1] - ticks[0]) / hz / max(window[-1][0] - window[0][0], 1e-9)
+cpu, own = cpu_of(steady), cpu_of(steady, own=True)
+# Each thread's share over the same window, by name (threads of one name summed), into threads.txt.
+first, last_seen = {}, {}
+for r in csv.DictReader(open(f"{folder}/samples-threads.csv")):
+    t = float(r["seconds"])
+    if steady[0][0] <= t <= steady[-1][0]:
+        first.setdefault(r["tid"], (t, r["name"], int(r["ticks"])))
+        last_seen[r["tid"]] = (t, int(r["ticks"]))
+by_name = {}
+for tid, (t0, name, ticks0) in first.items():
+    by_name[name] = by_name.get(name, 0) + (last_seen[tid][1] - ticks0)
+span = max(steady[-1][0] - steady[0][0], 1e-9)
+with open(f"{folder}/threads.txt", "w") as f:
+    for name, ticks in sorted(by_name.items(), key=lambda item: -item[1]):
+        f.write(f"{name:<16} {100 * ticks / hz / span:7.2f} %\n")
 half = [s for s in steady if s[0] >= (steady[0][0] + steady[-1][0]) / 2]
 mt, mr = sum(s[0] for s in half) / len(half), sum(s[2] for s in half) / len(half)
 slope = sum((s[0] - mt) * (s[2] - mr) for s in half) / max(sum((s[0] - mt) ** 2 for s in half), 1e-9)
@@ -159,9 +197,9 @@ for t, obj, d in sorted(events):
 best_live, best_static = max(best_live, live), max(best_static, static)
 before_exit = [s for s in samples if s[0] < seconds - 2] or samples
 last = [s for s in before_exit if s[0] >= before_exit[-1][0] - 60]
-cpu_last = 100 * (last[-1][1] - last[0][1]) / hz / max(last[-1][0] - last[0][0], 1e-9)
+cpu_last, own_last = cpu_of(last), cpu_of(last, own=True)
 print(f"{row:<12} {seconds / 60:>4.0f} {best_live:>6} {best_static:>7} {cpu:>7.2f} {cpu_last:>9.2f} {before_exit[-1][2] / 1024:>7.1f} MB "
-      f"{slope * 60 / 1024:>+8.2f} MB/min {max(s[2] for s in samples) / 1024:>7.1f} MB")
+      f"{slope * 60 / 1024:>+8.2f} MB/min {max(s[2] for s in samples) / 1024:>7.1f} MB {own:>7.2f} {own_last:>8.2f}")
 EOF
     [ "$(wc -l < "$folder/samples.csv")" -gt 1 ] || echo "$row: no samples (Corvane did not run; see $folder/run.log)"
 done
