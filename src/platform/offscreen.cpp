@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <condition_variable>
@@ -17,6 +18,8 @@ namespace platform {
 namespace {
 
 constexpr const char* g_fontFace = "DejaVu Sans";
+// The backend's waits that ran their full time (nothing woke them).
+std::atomic<int64_t> g_waitsTimedOut{0};
 constexpr double g_fontSize = 11.0;   // pixels; close to the system's default GUI font
 
 struct OffscreenWindow {
@@ -256,7 +259,8 @@ public:
     void wait(double seconds) override
     {
         std::unique_lock lock(m_mutex);
-        m_woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_wake; });
+        if (!m_woken.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_wake; }))
+            g_waitsTimedOut.fetch_add(1);
         m_wake = false;
     }
     void wake() override
@@ -298,6 +302,8 @@ std::unique_ptr<WindowBackendImpl> gf_makeOffscreenBackend()
 }
 
 namespace offscreen {
+
+int64_t waitsTimedOut() { return g_waitsTimedOut.load(); }
 
 std::vector<DrawRecord> drawRecords(Hwnd window)
 {

@@ -12,6 +12,9 @@
 
 namespace platform::offscreen {
 
+// How many of the message loop's waits ran their full time, nothing having woken them.
+int64_t waitsTimedOut();
+
 // One drawing operation of the last paints, in the order made.
 struct DrawRecord {
     enum class Kind { fill, polyline, text } kind = Kind::fill;

@@ -1,7 +1,13 @@
 #include "platform/signals.h"
 
+#include <semaphore.h>
+
 #include <atomic>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "platform/threadName.h"
 
 namespace platform {
 namespace {
@@ -10,6 +16,24 @@ namespace {
 std::atomic<bool> g_closeRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::atomic<Hwnd> g_closeWindow{nullptr};
+
+// The handler posts this (sem_post is async-signal-safe) and a watcher thread wakes the message
+// loop for it, so that the loop need not wake every 100 ms to look at the flag.
+sem_t g_closeSignalled;
+std::once_flag g_semaphoreMade;
+std::mutex g_watcherMutex;
+std::thread g_watcher;
+std::atomic<bool> g_watcherStops{false};
+
+void lf_watchCloseSignals()
+{
+    gf_setThreadName("close-signal");
+    for (;;) {
+        while (sem_wait(&g_closeSignalled) != 0) {}  // EINTR: a signal came in during the wait
+        if (g_watcherStops.load()) return;
+        wakeMessageLoop();
+    }
+}
 
 extern "C" void lf_onCloseSignal(int)
 {
@@ -21,6 +45,8 @@ extern "C" void lf_onCloseSignal(int)
 void requestCloseFromSignal() noexcept
 {
     g_closeRequested.store(true);
+    std::call_once(g_semaphoreMade, [] { sem_init(&g_closeSignalled, 0, 0); });
+    sem_post(&g_closeSignalled);
 }
 
 bool takeCloseRequest() noexcept
@@ -36,6 +62,14 @@ Hwnd closeSignalWindow()
 void gf_installCloseSignals(Hwnd window)
 {
     g_closeWindow = window;
+    std::call_once(g_semaphoreMade, [] { sem_init(&g_closeSignalled, 0, 0); });
+    {
+        std::lock_guard lock(g_watcherMutex);
+        if (!g_watcher.joinable()) {
+            g_watcherStops = false;
+            g_watcher = std::thread(lf_watchCloseSignals);
+        }
+    }
     struct sigaction action {};
     action.sa_handler = lf_onCloseSignal;
     sigemptyset(&action.sa_mask);
@@ -48,6 +82,14 @@ void gf_removeCloseSignals()
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    {
+        std::lock_guard lock(g_watcherMutex);
+        if (g_watcher.joinable()) {
+            g_watcherStops = true;
+            sem_post(&g_closeSignalled);
+            g_watcher.join();
+        }
+    }
     g_closeWindow = nullptr;
     g_closeRequested = false;
 }

@@ -547,6 +547,12 @@ bool pumpMessages(int* exitCode)
     return true;
 }
 
+void wakeMessageLoop()
+{
+    Layer& l = layer();
+    if (l.backendChosen.load()) l.backend->wake();
+}
+
 int runMessageLoop()
 {
     layer().guiThread = std::this_thread::get_id();
@@ -559,8 +565,8 @@ int runMessageLoop()
             std::lock_guard lock(layer().mutex);
             idle = layer().queue.empty();
         }
-        // The signal flag is polled, so the wait is bounded.
-        if (idle) backend.wait(0.1);
+        // Messages, paints and a close signal wake the wait; the bound is a safety net only.
+        if (idle) backend.wait(1.0);
     }
 }
 

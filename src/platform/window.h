@@ -185,6 +185,9 @@ int runMessageLoop();
 // Dispatches what is queued now without waiting; returns false once the quit message came
 // (its code then in *exitCode). For tests that step the loop.
 bool pumpMessages(int* exitCode = nullptr);
+// Wakes a waiting message loop, so that it looks at its queue and the close request now (any
+// thread).
+void wakeMessageLoop();
 // True on the thread that created the layer's first window or runs the message loop.
 bool isGuiThread();
 

@@ -301,4 +301,29 @@ TEST_F(WindowLayer, CloseSignalSendsWmCloseToTheRegisteredWindow)
     EXPECT_EQ(std::count(g_seen.messages.begin(), g_seen.messages.end(), WM_CLOSE), 1);
 }
 
+// A signal that comes while the loop waits wakes it: the loop does not find it by waking on a
+// timer (which costs an idle program a wake every 100 ms).
+TEST_F(WindowLayer, CloseSignalWakesTheWaitingLoop)
+{
+    Hwnd window = makeWindow();
+    gf_installCloseSignals(window);
+    const int64_t timedOutBefore = offscreen::waitsTimedOut();
+    std::atomic<bool> looping{false};
+    // Once the loop has dispatched the message below it is idle and about to wait; the signal
+    // may come just before that wait or in it, and either way the wait must end by the wake.
+    postMessage(window, WM_TEST, 1, 0);
+    g_seen.onMessage = [&looping](Hwnd, uint32_t message, WParam) {
+        if (message == WM_TEST) looping = true;
+        if (message == WM_CLOSE) postQuitMessage(4);
+    };
+    std::thread other([&looping] {
+        while (!looping.load()) std::this_thread::yield();
+        std::raise(SIGTERM);
+    });
+    EXPECT_EQ(runMessageLoop(), 4);
+    other.join();
+    gf_removeCloseSignals();
+    EXPECT_EQ(offscreen::waitsTimedOut(), timedOutBefore) << "the loop found the signal only after a wait ran out";
+}
+
 } // namespace
