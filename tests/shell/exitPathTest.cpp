@@ -36,13 +36,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 class ExitPath : public ShellFolder {
 protected:
     void SetUp() override

@@ -40,13 +40,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // Bytes the allocator has handed out and not got back.
 std::size_t heapInUse()
 {

@@ -42,6 +42,13 @@ const fs::path& lf_serverRoot()
 
 } // namespace
 
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 fs::path programPath()
 {
     if (const char* dir = std::getenv("CORVANE_BINARY_DIR")) {

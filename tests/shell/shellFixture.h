@@ -21,6 +21,8 @@
 std::filesystem::path programPath();
 // The demo recording of the build.
 std::filesystem::path demoRecording();
+// How many times part stands in text (log lines counted in a test's log).
+std::size_t countOf(const std::string& text, const std::string& part);
 // A loopback port that was free a moment ago (the kernel's choice for port 0); SOCK_STREAM or SOCK_DGRAM.
 uint16_t freePort(int type);
 
