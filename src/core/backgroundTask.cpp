@@ -11,6 +11,7 @@ bool BackgroundTask::start(std::function<void(const std::atomic<bool>& abort)> w
 {
     if (running())
         return false;
+    m_leftBehind.reset();
     if (m_thread.joinable())
         m_thread.join();
     auto shared = std::make_shared<Shared>();
@@ -40,20 +41,20 @@ bool BackgroundTask::start(std::function<void(const std::atomic<bool>& abort)> w
     return true;
 }
 
+bool BackgroundTask::lf_done(const std::shared_ptr<Shared>& shared)
+{
+    std::lock_guard lock(shared->mutex);
+    return shared->done;
+}
+
 bool BackgroundTask::running() const
 {
-    if (!m_shared)
-        return false;
-    std::lock_guard lock(m_shared->mutex);
-    return !m_shared->done;
+    return (m_shared && !lf_done(m_shared)) || (m_leftBehind && !lf_done(m_leftBehind));
 }
 
 bool BackgroundTask::finished() const
 {
-    if (!m_shared)
-        return false;
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->done;
+    return m_shared && lf_done(m_shared);
 }
 
 void BackgroundTask::stop(std::chrono::milliseconds limit)
@@ -69,6 +70,7 @@ void BackgroundTask::stop(std::chrono::milliseconds limit)
             } else {
                 gf_logWarning("a background task did not end in time; it is left to end on its own");
                 m_thread.detach();
+                m_leftBehind = m_shared;
             }
         }
         m_shared.reset();

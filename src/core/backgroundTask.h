@@ -20,9 +20,10 @@ public:
     BackgroundTask& operator=(const BackgroundTask&) = delete;
 
     // Runs work(abort) on a new thread; work should give up soon once abort is set. False when a task
-    // still runs or no thread can be started.
+    // still runs (also one that stop() left to end on its own) or no thread can be started.
     bool start(std::function<void(const std::atomic<bool>& abort)> work);
-    // Started and not finished yet.
+    // Started and not finished yet, or left by stop() and still working: a second task would touch
+    // what that one still touches.
     bool running() const;
     // Started and finished (its results may be read); the next start() forgets it.
     bool finished() const;
@@ -37,6 +38,8 @@ private:
         bool done = false;
         std::atomic<bool> abort{false};
     };
+    static bool lf_done(const std::shared_ptr<Shared>& shared);
     std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<Shared> m_leftBehind;  // the task stop() stopped waiting for
     std::thread m_thread;
 };

@@ -196,7 +196,9 @@ void gf_resetParkAirportChoice()
 
 void gf_updateStaticParking(bool showStatus)
 {
-    if (s_fetch)
+    // A fetch under way, or one left to end on its own that still writes the files a new one would:
+    // the update comes again at a later step.
+    if (gf_parkAirportFetchPending() || s_fetchTask.running())
         return;
     if (lf_parkingControlsBusy() && g_staticParkedList.empty()) {
         lf_setParkingControlsBusy(false);
