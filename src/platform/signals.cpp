@@ -19,8 +19,15 @@ std::atomic<Hwnd> g_closeWindow{nullptr};
 
 // The handler posts this (sem_post is async-signal-safe) and a watcher thread wakes the message
 // loop for it, so that the loop need not wake every 100 ms to look at the flag.
-sem_t g_closeSignalled;
-std::once_flag g_semaphoreMade;
+// Made before main, so that the handler only posts it (neither sem_init nor call_once may run there).
+struct CloseSemaphore {
+    sem_t semaphore;
+    CloseSemaphore() { sem_init(&semaphore, 0, 0); }
+    CloseSemaphore(const CloseSemaphore&) = delete;
+    CloseSemaphore& operator=(const CloseSemaphore&) = delete;
+};
+CloseSemaphore g_closeSemaphore;
+sem_t& g_closeSignalled = g_closeSemaphore.semaphore;
 std::mutex g_watcherMutex;
 std::thread g_watcher;
 std::atomic<bool> g_watcherStops{false};
@@ -45,7 +52,6 @@ extern "C" void lf_onCloseSignal(int)
 void requestCloseFromSignal() noexcept
 {
     g_closeRequested.store(true);
-    std::call_once(g_semaphoreMade, [] { sem_init(&g_closeSignalled, 0, 0); });
     sem_post(&g_closeSignalled);
 }
 
@@ -62,7 +68,6 @@ Hwnd closeSignalWindow()
 void gf_installCloseSignals(Hwnd window)
 {
     g_closeWindow = window;
-    std::call_once(g_semaphoreMade, [] { sem_init(&g_closeSignalled, 0, 0); });
     {
         std::lock_guard lock(g_watcherMutex);
         if (!g_watcher.joinable()) {
