@@ -57,16 +57,18 @@ bool gf_creationsInFlight() {
 }
 
 void gf_removeEveryAiObject(const std::function<bool()>& waitStep) {
+    bool waitGoesOn = true;
     for (int32_t pass = 0;; ++pass) {
         gf_removeAllLiveAircraft();
         gf_removeStaticParked();
         gf_sendQueuedRemovals();
-        if (!gf_creationsInFlight()) return;
+        if (!waitGoesOn || !gf_creationsInFlight()) return;
         // New objects are recognised in the list of the aircraft in range, which no AI step asks for now.
         if (pass % g_rangeRequestSteps == 0) gf_requestAiInRange();
-        if (!waitStep()) return;
-        // The objects reported meanwhile: a removed record's object is queued for removal here, a
-        // withdrawn creation's object becomes known and goes in the next pass.
+        waitGoesOn = waitStep();
+        // The objects reported meanwhile, also during the last step of the wait: a removed record's
+        // object is queued for removal here, a withdrawn creation's object becomes known and goes in the
+        // next pass.
         gf_processSimNotifications();
     }
 }
