@@ -17,9 +17,13 @@
 #   row | minutes | live (max of the last minute) | static | CPU % of a core | CPU % of the last
 #   minute | RSS as the exit begins | RSS growth | RSS max (the exit included) | own CPU % | own CPU %
 #   of the last minute
+# The CPU columns are the kernel's tick counts (/proc/PID/stat), as a process monitor shows them. Ticks
+# charge a whole tick to the thread that runs when the timer fires, and a thread that wakes every
+# 10 ms on a timer tends to run at just those moments, so for short periodic work they read high; the
+# "own" columns are therefore the scheduler's exact run time of each thread (/proc/PID/task/TID/schedstat).
 # "Own" is the program's own threads: the whole process less the embedded simulator's frame thread,
 # whose work is the simulator's in real use (threads are told apart by their names). Each thread's
-# CPU % over the same window goes to the row's threads.txt.
+# CPU % over the same window, by ticks and by run time, goes to the row's threads.txt.
 # CPU % and growth leave out the first minute (start-up scans, the first creations) and the exit;
 # growth is the least-squares slope of RSS over the second half of the run. Each row's run folder is kept under
 # BUILD/measure/ROW, colons as dashes (samples.csv, the trace, Log.txt).
@@ -84,32 +88,32 @@ EOF
 # The threads of the embedded simulator: in real use their work is the simulator's, not Corvane's.
 stand_in_threads='^(sim-frames)$'
 
-# Samples /proc/PID every 2 s until the process ends: seconds since start, CPU ticks, RSS in kB and
-# the CPU ticks of the stand-in's threads; beside it, every thread's ticks by its name.
+# Samples /proc/PID every 2 s until the process ends: seconds since start, CPU ticks and RSS in kB;
+# beside it, every thread's ticks and run time (ns) by its name.
 sample() {
     local pid_file=$1 csv=$2 pid="" start
     for _ in $(seq 1 600); do [ -s "$pid_file" ] && break; sleep 0.5; done
     pid=$(cat "$pid_file")
     start=$(date +%s.%N)
-    echo "seconds,ticks,rss_kb,stand_in_ticks" > "$csv"
-    echo "seconds,tid,name,ticks" > "${csv%.csv}-threads.csv"
+    echo "seconds,ticks,rss_kb" > "$csv"
+    echo "seconds,tid,name,ticks,run_ns" > "${csv%.csv}-threads.csv"
     while [ -r "/proc/$pid/stat" ]; do
         local stat rss now
         stat=$(cut -d')' -f2- "/proc/$pid/stat" 2>/dev/null) || break
         rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || break
         now=$(date +%s.%N)
-        # Each thread as "tid name utime stime"; the name (comm) may hold spaces, the stat line's
-        # fields after the ")" do not.
+        # Each thread as its tid, its name, its stat fields after the name and its run time; the name
+        # (comm) may hold spaces, the stat line's fields after the ")" do not.
         threads=$(for task in /proc/$pid/task/*; do
             local line
             line=$(cat "$task/stat" 2>/dev/null) || continue
-            printf '%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm" 2>/dev/null)" "${line##*) }"
+            printf '%s\t%s\t%s\t%s\n' "${task##*/}" "$(cat "$task/comm" 2>/dev/null)" "${line##*) }" \
+                "$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)"
         done)
         [ -n "$rss" ] && awk -v t="$now" -v s="$start" -v st="$stat" -v rss="$rss" -v csv="$csv" \
-            -v threads_csv="${csv%.csv}-threads.csv" -v pattern="$stand_in_threads" -F'\t' '
-            {split($3, f, " "); ticks = f[12] + f[13]; printf "%.1f,%s,%s,%d\n", t - s, $1, $2, ticks >> threads_csv
-             if ($2 ~ pattern) stand_in += ticks}
-            END {split(st, f, " "); printf "%.1f,%d,%d,%d\n", t - s, f[12] + f[13], rss, stand_in >> csv}' <<< "$threads"
+            -v threads_csv="${csv%.csv}-threads.csv" -F'\t' '
+            {split($3, f, " "); printf "%.1f,%s,%s,%d,%s\n", t - s, $1, $2, f[12] + f[13], ($4 == "" ? 0 : $4) >> threads_csv}
+            END {split(st, f, " "); printf "%.1f,%d,%d\n", t - s, f[12] + f[13], rss >> csv}' <<< "$threads"
         sleep 2
     done
 }
@@ -143,31 +147,38 @@ for row in "${rows[@]}"; do
         bash scripts/run.sh > "$folder/run.log" 2>&1 || true
     wait "$sampler" || true
     cp run/simulator-trace.jsonl run/program/Log.txt "$folder/" 2> /dev/null || true
-    python3 - "$row" "$folder" "$seconds" <<'EOF' || true
-import csv, json, os, sys
-row, folder, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-samples = [(float(r["seconds"]), int(r["ticks"]), int(r["rss_kb"]), int(r["stand_in_ticks"] or 0))
+    python3 - "$row" "$folder" "$seconds" "$stand_in_threads" <<'EOF' || true
+import csv, json, os, re, sys
+row, folder, seconds, stand_in = sys.argv[1], sys.argv[2], float(sys.argv[3]), re.compile(sys.argv[4])
+samples = [(float(r["seconds"]), int(r["ticks"]), int(r["rss_kb"]))
            for r in csv.DictReader(open(f"{folder}/samples.csv"))]
 hz = os.sysconf("SC_CLK_TCK")
 steady = [s for s in samples if 60 <= s[0] < seconds - 2] or samples
-def cpu_of(window, own=False):
-    ticks = [s[1] - s[3] if own else s[1] for s in (window[0], window[-1])]
-    return 100 * (ticks[1] - ticks[0]) / hz / max(window[-1][0] - window[0][0], 1e-9)
-cpu, own = cpu_of(steady), cpu_of(steady, own=True)
-# Each thread's share over the same window, by name (threads of one name summed), into threads.txt.
-first, last_seen = {}, {}
-for r in csv.DictReader(open(f"{folder}/samples-threads.csv")):
-    t = float(r["seconds"])
-    if steady[0][0] <= t <= steady[-1][0]:
-        first.setdefault(r["tid"], (t, r["name"], int(r["ticks"])))
-        last_seen[r["tid"]] = (t, int(r["ticks"]))
-by_name = {}
-for tid, (t0, name, ticks0) in first.items():
-    by_name[name] = by_name.get(name, 0) + (last_seen[tid][1] - ticks0)
-span = max(steady[-1][0] - steady[0][0], 1e-9)
+def cpu_of(window):
+    return 100 * (window[-1][1] - window[0][1]) / hz / max(window[-1][0] - window[0][0], 1e-9)
+thread_rows = [(float(r["seconds"]), r["tid"], r["name"], int(r["ticks"]), int(r.get("run_ns") or 0))
+               for r in csv.DictReader(open(f"{folder}/samples-threads.csv"))]
+# Each thread's ticks and run time over a window of samples, by name (threads of one name summed).
+def threads_over(window):
+    first, last_seen = {}, {}
+    for t, tid, name, ticks, run_ns in thread_rows:
+        if window[0][0] <= t <= window[-1][0]:
+            first.setdefault(tid, (name, ticks, run_ns))
+            last_seen[tid] = (ticks, run_ns)
+    by_name = {}
+    for tid, (name, ticks0, run0) in first.items():
+        ticks, run_ns = by_name.get(name, (0, 0))
+        by_name[name] = (ticks + last_seen[tid][0] - ticks0, run_ns + last_seen[tid][1] - run0)
+    return by_name, max(window[-1][0] - window[0][0], 1e-9)
+def own_of(window):
+    by_name, span = threads_over(window)
+    return 100 * sum(run_ns for name, (_, run_ns) in by_name.items() if not stand_in.match(name)) / 1e9 / span
+cpu, own = cpu_of(steady), own_of(steady)
+by_name, span = threads_over(steady)
 with open(f"{folder}/threads.txt", "w") as f:
-    for name, ticks in sorted(by_name.items(), key=lambda item: -item[1]):
-        f.write(f"{name:<16} {100 * ticks / hz / span:7.2f} %\n")
+    f.write(f"{'thread':<16} {'ticks':>9} {'run time':>10}\n")
+    for name, (ticks, run_ns) in sorted(by_name.items(), key=lambda item: -item[1][1]):
+        f.write(f"{name:<16} {100 * ticks / hz / span:7.2f} % {100 * run_ns / 1e9 / span:8.2f} %\n")
 half = [s for s in steady if s[0] >= (steady[0][0] + steady[-1][0]) / 2]
 mt, mr = sum(s[0] for s in half) / len(half), sum(s[2] for s in half) / len(half)
 slope = sum((s[0] - mt) * (s[2] - mr) for s in half) / max(sum((s[0] - mt) ** 2 for s in half), 1e-9)
@@ -197,7 +208,7 @@ for t, obj, d in sorted(events):
 best_live, best_static = max(best_live, live), max(best_static, static)
 before_exit = [s for s in samples if s[0] < seconds - 2] or samples
 last = [s for s in before_exit if s[0] >= before_exit[-1][0] - 60]
-cpu_last, own_last = cpu_of(last), cpu_of(last, own=True)
+cpu_last, own_last = cpu_of(last), own_of(last)
 print(f"{row:<12} {seconds / 60:>4.0f} {best_live:>6} {best_static:>7} {cpu:>7.2f} {cpu_last:>9.2f} {before_exit[-1][2] / 1024:>7.1f} MB "
       f"{slope * 60 / 1024:>+8.2f} MB/min {max(s[2] for s in samples) / 1024:>7.1f} MB {own:>7.2f} {own_last:>8.2f}")
 EOF
