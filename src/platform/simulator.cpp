@@ -28,6 +28,8 @@ namespace {
 constexpr double DEG = 0.017453292519943295;  // radians per degree
 constexpr double EARTH_RADIUS_NM = 3437.75;
 constexpr double METRES_PER_NM = 1852.0;
+// How long after a real-time frame the simulator carries out what its clients sent meanwhile.
+constexpr auto PIPE_READ_AFTER_FRAME = std::chrono::milliseconds(2);
 
 std::string lf_upper(std::string_view text) {
     std::string out(text);
@@ -675,7 +677,15 @@ void Simulator::startRealTime() {
                 m->runFrame();
                 rate = m->config.frameRate;
             }
-            next += std::chrono::microseconds(static_cast<int64_t>(1e6 / rate));
+            const auto frame = std::chrono::microseconds(static_cast<int64_t>(1e6 / rate));
+            // The simulator reads its pipe between frames too: what clients send in answer to a frame
+            // (the link's positions) is carried out here, on this thread, a moment after it, rather than
+            // by whichever call or read another thread makes before the next frame.
+            if (frame > 2 * PIPE_READ_AFTER_FRAME) {
+                std::this_thread::sleep_until(next + PIPE_READ_AFTER_FRAME);
+                auto inner = m->acquire();
+            }
+            next += frame;
             std::this_thread::sleep_until(next);
         }
     });
