@@ -179,8 +179,9 @@ Result requestDataOnSimObjectType(const Handle& h, uint32_t requestId, uint32_t 
 
 Result setDataOnSimObject(const Handle& h, uint32_t defineId, ObjectId objectId, uint32_t, uint32_t,
                           uint32_t unitSize, const void* data) {
-    return lf_forward(h, "setDataOnSimObject", [&](Simulator& s, Connection& c, uint32_t) {
-        return s.clientSetData(c, defineId, objectId, unitSize, data);
+    if (!data) return FAIL;
+    return lf_forward(h, "setDataOnSimObject", [&](Simulator& s, Connection& c, uint32_t packet) {
+        return s.clientSetData(c, defineId, objectId, unitSize, data, packet);
     });
 }
 

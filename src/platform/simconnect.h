@@ -74,12 +74,14 @@ enum RecvId : uint32_t {
 enum ExceptionId : uint32_t {
     EXCEPTION_NONE = 0,
     EXCEPTION_ERROR = 1,
+    EXCEPTION_SIZE_MISMATCH = 2,
     EXCEPTION_UNRECOGNIZED_ID = 3,
     EXCEPTION_VERSION_MISMATCH = 5,
     EXCEPTION_NAME_UNRECOGNIZED = 7,
     EXCEPTION_TOO_MANY_OBJECTS = 11,
     EXCEPTION_CREATE_OBJECT_FAILED = 22,
     EXCEPTION_LOAD_FLIGHTPLAN_FAILED = 23,
+    EXCEPTION_OPERATION_INVALID_FOR_OBJECT_TYPE = 24,
 };
 
 // Every message starts with this header; size is the whole message in bytes.
@@ -205,6 +207,9 @@ Result requestDataOnSimObject(const Handle& handle, uint32_t requestId, uint32_t
                               uint32_t limit = 0);
 Result requestDataOnSimObjectType(const Handle& handle, uint32_t requestId, uint32_t defineId,
                                   uint32_t radiusMetres, ObjectType type);
+// Hands the data to the simulator and returns; only a call without data fails. The simulator carries
+// it out before it does anything else, and reports an unknown definition or object, a size that is not
+// the definition's, or the user aircraft with an exception naming the call's packet id.
 Result setDataOnSimObject(const Handle& handle, uint32_t defineId, ObjectId objectId, uint32_t flags,
                           uint32_t arrayCount, uint32_t unitSize, const void* data);
 

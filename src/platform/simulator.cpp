@@ -1,6 +1,9 @@
 // The embedded simulated simulator. One mutex guards its whole state; messages for a client are
 // queued on the client's connection while that mutex is held (simulator before connection), and
-// nothing of this file runs while a client dispatches.
+// nothing of this file runs while a client dispatches. A client's SetData only queues a copy of its
+// data, under a mutex of its own that is never held while another is taken; the simulator carries
+// the queue out first whenever it takes its mutex (Impl::acquire), so every call and read after a
+// SetData finds it done, in call order.
 #include "platform/simulator.h"
 #include "platform/threadName.h"
 
@@ -25,6 +28,8 @@ namespace {
 constexpr double DEG = 0.017453292519943295;  // radians per degree
 constexpr double EARTH_RADIUS_NM = 3437.75;
 constexpr double METRES_PER_NM = 1852.0;
+// How long after a real-time frame the simulator carries out what its clients sent meanwhile.
+constexpr auto PIPE_READ_AFTER_FRAME = std::chrono::milliseconds(2);
 
 std::string lf_upper(std::string_view text) {
     std::string out(text);
@@ -202,6 +207,26 @@ struct PendingRequest {
     double nextDue;  // simulated seconds
 };
 
+// SetData calls as clients made them, their data one after the other in bytes.
+struct SetDataCall {
+    const Connection* connection;  // compared with the clients' connections, never followed
+    uint32_t defineId;
+    ObjectId objectId;
+    uint32_t packetId;
+    uint32_t size;
+    std::size_t offset;  // of the call's data in bytes
+};
+
+struct SetDataCalls {
+    std::vector<SetDataCall> calls;
+    std::vector<std::byte> bytes;
+
+    void clear() {
+        calls.clear();
+        bytes.clear();
+    }
+};
+
 struct ClientState {
     std::shared_ptr<Connection> connection;
     std::map<uint32_t, std::string> subscriptions;  // client event id -> system event name
@@ -218,7 +243,7 @@ enum class UserMotion { Stand, Taxi, Air };
 
 struct Simulator::Impl {
     SimulatorConfig config;
-    mutable std::mutex mutex;
+    std::mutex mutex;  // taken through acquire() only
     bool open = true;
     bool flightRunning = false;
     uint64_t frame = 0;
@@ -243,6 +268,47 @@ struct Simulator::Impl {
     bool countSetDataOnly = false;
     uint64_t setDataCalls = 0;
     std::jthread realTime;
+    // The clients' side appends under queueMutex alone and the simulator takes the whole list at
+    // once, so a SetData never waits for the simulator's work; both lists keep their capacity.
+    std::mutex queueMutex;
+    SetDataCalls queued;    // under queueMutex
+    SetDataCalls applying;  // under mutex
+
+    // The simulator's mutex, for everything it does and answers: the SetData calls queued until now
+    // are carried out first.
+    std::unique_lock<std::mutex> acquire() {
+        std::unique_lock lock(mutex);
+        applyQueuedSetData();
+        return lock;
+    }
+
+    // A call's connection is only compared: every SetData queued before a client closed is carried
+    // out by clientClose's acquire, and one that came in beside the close is taken out (and dropped,
+    // its client being gone) at the latest by the clientOpen of the next client, before that client
+    // is listed. A later connection at the same address never takes over an earlier one's calls.
+    void applyQueuedSetData() {
+        {
+            std::lock_guard lock(queueMutex);
+            if (queued.calls.empty()) return;
+            std::swap(queued, applying);
+        }
+        for (const SetDataCall& call : applying.calls)
+            if (ClientState* s = client(call.connection)) setData(*s, call, applying.bytes.data() + call.offset);
+        applying.clear();
+    }
+
+    // What the simulator does with one SetData. What it cannot carry out reaches the client as an
+    // exception naming the call's packet and the parameter at fault.
+    void setData(ClientState& s, const SetDataCall& call, const std::byte* data) {
+        auto it = s.definitions.find(call.defineId);
+        if (it == s.definitions.end()) return sendException(s, EXCEPTION_UNRECOGNIZED_ID, call.packetId, 1);
+        if (call.size != it->second.size() * 8) return sendException(s, EXCEPTION_SIZE_MISMATCH, call.packetId, 5);
+        SimObject* o = findObject(call.objectId);
+        if (!o) return sendException(s, EXCEPTION_UNRECOGNIZED_ID, call.packetId, 2);
+        if (o->isUser) return sendException(s, EXCEPTION_OPERATION_INVALID_FOR_OBJECT_TYPE, call.packetId, 2);
+        ++setDataCalls;
+        if (!countSetDataOnly) applySetData(*o, it->second, data);
+    }
 
     // Under flat ground: the object's ground, and whether its altitude puts it on the ground. The
     // 1 ft margin keeps an aircraft that the client holds at ground + CG on the ground. An AI object
@@ -255,9 +321,9 @@ struct Simulator::Impl {
         o.onGround = o.altitude <= resting + 1.0;
     }
 
-    ClientState* client(Connection& c) {
+    ClientState* client(const Connection* c) {
         for (ClientState& s : clients)
-            if (s.connection.get() == &c) return &s;
+            if (s.connection.get() == c) return &s;
         return nullptr;
     }
 
@@ -338,8 +404,8 @@ struct Simulator::Impl {
     // object; otherwise the body.
     template <typename Body>
     Result onAiObject(Connection& c, ObjectId id, uint32_t packetId, Body&& body) {
-        std::lock_guard lock(mutex);
-        ClientState* s = client(c);
+        auto lock = acquire();
+        ClientState* s = client(&c);
         if (!s) return FAIL;
         SimObject* o = aiObjectOrException(*s, id, packetId);
         if (!o) return OK;
@@ -586,7 +652,7 @@ std::shared_ptr<Simulator> Simulator::installed() {
 
 void Simulator::runFrames(int count) {
     for (int i = 0; i < count; ++i) {
-        std::lock_guard lock(m->mutex);
+        auto lock = m->acquire();
         if (!m->open) return;
         m->runFrame();
     }
@@ -598,7 +664,7 @@ void Simulator::runSeconds(double seconds) {
 }
 
 void Simulator::startRealTime() {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     if (m->realTime.joinable()) return;
     m->realTime = std::jthread([this](std::stop_token stop) {
         platform::gf_setThreadName("sim-frames");
@@ -606,12 +672,20 @@ void Simulator::startRealTime() {
         while (!stop.stop_requested()) {
             double rate;
             {
-                std::lock_guard inner(m->mutex);
+                auto inner = m->acquire();
                 if (!m->open) return;
                 m->runFrame();
                 rate = m->config.frameRate;
             }
-            next += std::chrono::microseconds(static_cast<int64_t>(1e6 / rate));
+            const auto frame = std::chrono::microseconds(static_cast<int64_t>(1e6 / rate));
+            // The simulator reads its pipe between frames too: what clients send in answer to a frame
+            // (the link's positions) is carried out here, on this thread, a moment after it, rather than
+            // by whichever call or read another thread makes before the next frame.
+            if (frame > 2 * PIPE_READ_AFTER_FRAME) {
+                std::this_thread::sleep_until(next + PIPE_READ_AFTER_FRAME);
+                auto inner = m->acquire();
+            }
+            next += frame;
             std::this_thread::sleep_until(next);
         }
     });
@@ -620,7 +694,7 @@ void Simulator::startRealTime() {
 void Simulator::stopRealTime() {
     std::jthread thread;
     {
-        std::lock_guard lock(m->mutex);
+        auto lock = m->acquire();
         thread = std::move(m->realTime);
     }
     if (thread.joinable()) {
@@ -630,33 +704,33 @@ void Simulator::stopRealTime() {
 }
 
 uint64_t Simulator::frameNumber() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->frame;
 }
 
 double Simulator::simulatedSeconds() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->time;
 }
 
 void Simulator::setFrameRate(double framesPerSecond) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     if (framesPerSecond > 0) m->config.frameRate = framesPerSecond;
 }
 
 void Simulator::setInstalledTitles(std::vector<std::string> titles) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->titles = std::move(titles);
 }
 
 void Simulator::setUserAircraft(std::string title, std::string atcModel) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->user.title = std::move(title);
     m->user.atcModel = std::move(atcModel);
 }
 
 void Simulator::placeUserOnStand(double latitude, double longitude, double headingRadians) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->motion = UserMotion::Stand;
     m->user.latitude = latitude;
     m->user.longitude = longitude;
@@ -667,7 +741,7 @@ void Simulator::placeUserOnStand(double latitude, double longitude, double headi
 }
 
 void Simulator::setUserTaxiing(double latitude, double longitude, double headingRadians, double knots) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->motion = UserMotion::Taxi;
     m->motionKnots = knots;
     m->user.latitude = latitude;
@@ -679,7 +753,7 @@ void Simulator::setUserTaxiing(double latitude, double longitude, double heading
 }
 
 void Simulator::flyUserAlong(std::vector<PathPoint> path, double knots) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->motion = UserMotion::Air;
     m->motionKnots = knots;
     m->path = std::move(path);
@@ -695,14 +769,14 @@ void Simulator::flyUserAlong(std::vector<PathPoint> path, double knots) {
 }
 
 void Simulator::teleportUser(double latitude, double longitude) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->user.latitude = latitude;
     m->user.longitude = longitude;
     m->addTrace("teleported", m->user.id, {}, 0, latitude, longitude, m->user.altitude);
 }
 
 bool Simulator::removeAiObject(ObjectId id) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     auto object = m->objects.find(id);
     if (object == m->objects.end() || object->second.isUser) return false;
     m->removeObject(id);
@@ -710,7 +784,7 @@ bool Simulator::removeAiObject(ObjectId id) {
 }
 
 void Simulator::setUserPositionUnknown() {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->motion = UserMotion::Stand;
     m->user.latitude = 0;
     m->user.longitude = 0;
@@ -718,14 +792,14 @@ void Simulator::setUserPositionUnknown() {
 }
 
 void Simulator::setZuluTime(int64_t year, int64_t dayOfYear, int64_t secondsOfDay) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->zuluYear = year;
     m->zuluDay = dayOfYear;
     m->zuluSeconds = secondsOfDay - static_cast<int64_t>(std::floor(m->time));
 }
 
 void Simulator::setGroundElevation(double feet) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->groundElevation = feet;
     if (m->motion != UserMotion::Air) m->user.altitude = feet;
     m->settleOnGround(m->user);
@@ -740,31 +814,31 @@ void Simulator::setGroundElevation(double feet) {
 }
 
 void Simulator::setUserLights(int64_t mask) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->user.lightStates = mask;
 }
 
 void Simulator::startFlight() {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->flightRunning = true;
     m->sendSimpleEvent("Sim", 1);
     m->addTrace("flightStarted", 0);
 }
 
 void Simulator::stopFlight() {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->flightRunning = false;
     m->sendSimpleEvent("Sim", 0);
     m->addTrace("flightStopped", 0);
 }
 
 bool Simulator::flightRunning() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->flightRunning;
 }
 
 void Simulator::loadFlight(const std::string& fileName) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->sendSystemEvent("FlightLoaded", RECV_EVENT_FILENAME, sizeof(RecvEventFilename), [&](std::vector<std::byte>& b) {
         lf_copyText(lf_body<RecvEventFilename>(b)->fileName, 260, fileName);
     });
@@ -773,7 +847,7 @@ void Simulator::loadFlight(const std::string& fileName) {
 
 ObjectId Simulator::addForeignObject(ObjectType type, std::string title, std::string atcId, double latitude,
                                      double longitude, double altitude, bool onGround) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     SimObject o;
     o.id = m->nextId++;
     o.type = type;
@@ -795,7 +869,7 @@ ObjectId Simulator::addForeignObject(ObjectType type, std::string title, std::st
 
 void Simulator::close() {
     {
-        std::lock_guard lock(m->mutex);
+        auto lock = m->acquire();
         if (!m->open) return;
         m->open = false;
         for (ClientState& s : m->clients) {
@@ -810,62 +884,67 @@ void Simulator::close() {
 }
 
 bool Simulator::isOpen() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->open;
 }
 
 void Simulator::failNextCalls(std::string_view call, int count) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->failures[std::string(call)] = count;
     m->anyFailures = true;
 }
 
 void Simulator::raiseException(uint32_t exception, uint32_t sendId, uint32_t index) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     for (ClientState& s : m->clients) m->sendException(s, exception, sendId, index);
 }
 
 std::optional<SimObject> Simulator::object(ObjectId id) const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     auto it = m->objects.find(id);
     if (it == m->objects.end()) return std::nullopt;
     return it->second;
 }
 
 std::vector<SimObject> Simulator::aiObjects() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     std::vector<SimObject> out;
     for (const auto& [id, o] : m->objects) out.push_back(o);
     return out;
 }
 
 SimObject Simulator::user() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->user;
 }
 
 std::vector<TraceEntry> Simulator::trace() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->trace;
 }
 
 void Simulator::clearTrace() {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->trace.clear();
 }
 
 void Simulator::setCountSetDataOnly(bool on) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->countSetDataOnly = on;
 }
 
 uint64_t Simulator::setDataCalls() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->setDataCalls;
 }
 
+std::size_t Simulator::queuedSetData() const {
+    std::lock_guard lock(m->queueMutex);
+    return m->queued.calls.size();
+}
+
 void Simulator::setTraceMoves(bool on) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->traceMoves = on;
 }
 
@@ -876,22 +955,22 @@ void Simulator::writeTraceJsonLines(const std::filesystem::path& path) const {
 }
 
 bool Simulator::tracingToFile() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->traceFile.is_open();
 }
 
 std::vector<std::string> Simulator::callLog() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->callLog;
 }
 
 void Simulator::clearCallLog() {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     m->callLog.clear();
 }
 
 std::size_t Simulator::openConnections() const {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     return m->clients.size();
 }
 
@@ -899,7 +978,7 @@ bool Simulator::waitIdle(std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<std::shared_ptr<Connection>> connections;
     {
-        std::lock_guard lock(m->mutex);
+        auto lock = m->acquire();
         for (const ClientState& s : m->clients) connections.push_back(s.connection);
     }
     for (const auto& c : connections) {
@@ -914,7 +993,7 @@ bool Simulator::waitIdle(std::chrono::milliseconds timeout) const {
 
 bool Simulator::clientCallFails(std::string_view call) {
     if (!m->anyFailures.load(std::memory_order_relaxed)) return false;
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     auto it = m->failures.find(call);
     if (it == m->failures.end() || it->second <= 0) return false;
     --it->second;
@@ -922,7 +1001,7 @@ bool Simulator::clientCallFails(std::string_view call) {
 }
 
 Result Simulator::clientOpen(const Handle& connection, std::string_view applicationName) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     if (!m->open) return FAIL;
     m->clients.push_back(ClientState{connection, {}, {}, {}, {}, {}, {}});
     m->logCall("open " + std::string(applicationName));
@@ -940,7 +1019,7 @@ Result Simulator::clientOpen(const Handle& connection, std::string_view applicat
 }
 
 void Simulator::clientClose(Connection& connection) {
-    std::lock_guard lock(m->mutex);
+    auto lock = m->acquire();
     auto it = std::find_if(m->clients.begin(), m->clients.end(),
                            [&](const ClientState& s) { return s.connection.get() == &connection; });
     if (it == m->clients.end()) return;
@@ -949,8 +1028,8 @@ void Simulator::clientClose(Connection& connection) {
 }
 
 Result Simulator::clientSubscribe(Connection& c, uint32_t eventId, std::string_view name) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     s->subscriptions[eventId] = std::string(name);
     m->logCall("subscribe " + std::to_string(eventId) + " " + std::string(name));
@@ -968,8 +1047,8 @@ Result Simulator::clientSubscribe(Connection& c, uint32_t eventId, std::string_v
 }
 
 Result Simulator::clientUnsubscribe(Connection& c, uint32_t eventId) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     m->logCall("unsubscribe " + std::to_string(eventId));
     return s->subscriptions.erase(eventId) ? OK : FAIL;
@@ -977,8 +1056,8 @@ Result Simulator::clientUnsubscribe(Connection& c, uint32_t eventId) {
 
 Result Simulator::clientAddToDefinition(Connection& c, uint32_t defineId, std::string_view datum,
                                         std::string_view units, DataType type) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     std::string upper = lf_upper(datum);
     const SetField setField = lf_setFieldOf(upper);
@@ -990,8 +1069,8 @@ Result Simulator::clientAddToDefinition(Connection& c, uint32_t defineId, std::s
 }
 
 Result Simulator::clientClearDefinition(Connection& c, uint32_t defineId) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     s->definitions.erase(defineId);
     std::erase_if(s->requests, [&](const PendingRequest& r) { return r.defineId == defineId; });
@@ -1001,8 +1080,8 @@ Result Simulator::clientClearDefinition(Connection& c, uint32_t defineId) {
 
 Result Simulator::clientRequestData(Connection& c, uint32_t requestId, uint32_t defineId, ObjectId objectId,
                                     Period period) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s || !s->definitions.count(defineId)) return FAIL;
     std::erase_if(s->requests, [&](const PendingRequest& r) { return r.requestId == requestId && !r.byType; });
     if (period == Period::Never) return OK;
@@ -1013,30 +1092,26 @@ Result Simulator::clientRequestData(Connection& c, uint32_t requestId, uint32_t 
 
 Result Simulator::clientRequestDataByType(Connection& c, uint32_t requestId, uint32_t defineId,
                                           uint32_t radiusMetres, ObjectType type) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s || !s->definitions.count(defineId)) return FAIL;
     s->requests.push_back(PendingRequest{requestId, defineId, 0, Period::Once, true, radiusMetres, type, 0});
     return OK;
 }
 
 Result Simulator::clientSetData(Connection& c, uint32_t defineId, ObjectId objectId, uint32_t unitSize,
-                                const void* data) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
-    if (!s || !data) return FAIL;
-    auto it = s->definitions.find(defineId);
-    if (it == s->definitions.end() || unitSize != it->second.size() * 8) return FAIL;
-    SimObject* o = m->findObject(objectId);
-    if (!o || o->isUser) return FAIL;
-    ++m->setDataCalls;
-    if (!m->countSetDataOnly) m->applySetData(*o, it->second, static_cast<const std::byte*>(data));
+                                const void* data, uint32_t packetId) {
+    const auto* bytes = static_cast<const std::byte*>(data);
+    std::lock_guard lock(m->queueMutex);
+    SetDataCalls& q = m->queued;
+    q.calls.push_back(SetDataCall{&c, defineId, objectId, packetId, unitSize, q.bytes.size()});
+    q.bytes.insert(q.bytes.end(), bytes, bytes + unitSize);
     return OK;
 }
 
 Result Simulator::clientMapEvent(Connection& c, uint32_t eventId, std::string_view name) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     s->mappedEvents[eventId] = std::string(name);
     m->logCall("map " + std::to_string(eventId) + " " + std::string(name));
@@ -1044,8 +1119,8 @@ Result Simulator::clientMapEvent(Connection& c, uint32_t eventId, std::string_vi
 }
 
 Result Simulator::clientAddToGroup(Connection& c, uint32_t groupId, uint32_t eventId, bool maskable) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     s->groups[groupId].push_back(eventId);
     m->logCall("group " + std::to_string(groupId) + " " + std::to_string(eventId) +
@@ -1054,8 +1129,8 @@ Result Simulator::clientAddToGroup(Connection& c, uint32_t groupId, uint32_t eve
 }
 
 Result Simulator::clientGroupPriority(Connection& c, uint32_t groupId, uint32_t priority) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     s->priorities[groupId] = priority;
     m->logCall("priority " + std::to_string(groupId) + " " + std::to_string(priority));
@@ -1065,8 +1140,8 @@ Result Simulator::clientGroupPriority(Connection& c, uint32_t groupId, uint32_t 
 Result Simulator::clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t eventId, uint32_t data,
                                       uint32_t groupId, uint32_t packetId) {
     (void)groupId;
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     auto mapped = s->mappedEvents.find(eventId);
     if (mapped == s->mappedEvents.end()) return FAIL;
@@ -1086,8 +1161,8 @@ Result Simulator::clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t
 
 Result Simulator::clientCreateAircraft(Connection& c, std::string_view title, std::string_view tailNumber,
                                        const InitPosition& position, uint32_t requestId, uint32_t packetId) {
-    std::lock_guard lock(m->mutex);
-    ClientState* s = m->client(c);
+    auto lock = m->acquire();
+    ClientState* s = m->client(&c);
     if (!s) return FAIL;
     if (std::find(m->titles.begin(), m->titles.end(), title) == m->titles.end()) {
         m->addTrace("createFailed", 0, std::string(title));

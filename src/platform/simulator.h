@@ -183,6 +183,9 @@ public:
     // Benchmarks of the program's own part: SetData calls are checked and counted, not applied.
     void setCountSetDataOnly(bool on);
     uint64_t setDataCalls() const;
+    // The SetData calls that clients made and the simulator has not carried out yet; the one read
+    // that carries none of them out.
+    std::size_t queuedSetData() const;
     // One JSON object per line.
     void writeTraceJsonLines(const std::filesystem::path& path) const;
     // The calls clients made, one text each ("subscribe 201 Sim", "define 403 Plane Latitude degree
@@ -204,7 +207,11 @@ public:
     Result clientRequestData(Connection& c, uint32_t requestId, uint32_t defineId, ObjectId objectId, Period period);
     Result clientRequestDataByType(Connection& c, uint32_t requestId, uint32_t defineId, uint32_t radiusMetres,
                                    ObjectType type);
-    Result clientSetData(Connection& c, uint32_t defineId, ObjectId objectId, uint32_t unitSize, const void* data);
+    // Queues a copy of the data and answers OK, as a message into the simulator's pipe does; the
+    // simulator carries it out before anything else it does next (a frame, a call, a read), and tells
+    // the client of what it cannot carry out with an exception.
+    Result clientSetData(Connection& c, uint32_t defineId, ObjectId objectId, uint32_t unitSize, const void* data,
+                         uint32_t packetId);
     Result clientMapEvent(Connection& c, uint32_t eventId, std::string_view name);
     Result clientAddToGroup(Connection& c, uint32_t groupId, uint32_t eventId, bool maskable);
     Result clientGroupPriority(Connection& c, uint32_t groupId, uint32_t priority);

@@ -120,7 +120,7 @@ void lf_onException(const simc::RecvException& e) {
         }
         break;
     case simc::EXCEPTION_LOAD_FLIGHTPLAN_FAILED: gf_logWarning("Simconnect Exception: load flight plan failed"); break;
-    case 24: gf_log("SIMCON EXCEP 24"); break;
+    case simc::EXCEPTION_OPERATION_INVALID_FOR_OBJECT_TYPE: gf_log("SIMCON EXCEP 24"); break;
     default: gf_logWarning(qel::format("SIMCON EXCEP {}", e.exception)); break;
     }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 #include <string>
 #include <vector>
@@ -55,6 +56,22 @@ protected:
         Inbox inbox;
         simc::callDispatch(m_handle, &Inbox::collect, &inbox);
         return inbox;
+    }
+
+    // Aircraft created at 47.001 / 8.001, one per tail number, for positions: event 5 freezes an
+    // object's latitude and longitude, definition 3 sets them.
+    std::vector<uint32_t> createForPositions(std::initializer_list<const char*> tails) {
+        simc::mapClientEventToSimEvent(m_handle, 5, "FREEZE_LATITUDE_LONGITUDE_SET");
+        simc::addToDataDefinition(m_handle, 3, "Plane Latitude", "degree");
+        simc::addToDataDefinition(m_handle, 3, "Plane Longitude", "degree");
+        const simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+        for (const char* tail : tails) simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", tail, init, 4);
+        Inbox inbox = dispatch();
+        std::vector<uint32_t> ids;
+        for (std::size_t i = 0; i < inbox.messages.size(); ++i)
+            if (inbox.ids()[i] == simc::RECV_ASSIGNED_OBJECT_ID)
+                ids.push_back(inbox.at<simc::RecvAssignedObjectId>(i).objectId);
+        return ids;
     }
 
     std::shared_ptr<simc::Simulator> m_sim;
@@ -143,7 +160,91 @@ TEST_F(SimulatorTest, CreatedObjectsTakePositionsOnlyWhenFrozen) {
     simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof position, position);
     EXPECT_DOUBLE_EQ(m_sim->object(id)->latitude, 47.01);
     EXPECT_EQ(m_sim->object(id)->atcId, "HBABC");
-    EXPECT_EQ(simc::setDataOnSimObject(m_handle, 3, id, 0, 0, 8, position), simc::FAIL);  // wrong size
+}
+
+// A SetData only hands its data over, as a message into the simulator's pipe does; the simulator
+// carries the calls out in the order they were made, before its next frame, call or read.
+TEST_F(SimulatorTest, SetDataIsCarriedOutInCallOrderBeforeTheSimulatorsNextStep) {
+    const uint32_t id = createForPositions({"HBABC"}).at(0);
+
+    const double first[2] = {47.01, 8.01};
+    const double second[2] = {47.02, 8.02};
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof first, first);  // before the freeze: not taken
+    simc::transmitClientEvent(m_handle, id, 5, 1, 301, 0);
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof first, first);
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof second, second);
+    EXPECT_EQ(m_sim->queuedSetData(), 2u);  // nothing of the simulator's work ran in the calls
+    const simc::SimObject read = *m_sim->object(id);
+    EXPECT_EQ(m_sim->queuedSetData(), 0u);
+    EXPECT_DOUBLE_EQ(read.latitude, 47.02);
+    EXPECT_EQ(read.positionsApplied, 2u);  // the first call came before the freeze
+
+    // The data as it was at the call, applied before the frame that answers a request for it.
+    simc::addToDataDefinition(m_handle, 4, "Plane Latitude", "degree");
+    simc::requestDataOnSimObject(m_handle, 9, 4, id, simc::Period::Frame);
+    double changing[2] = {47.03, 8.03};
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof changing, changing);
+    changing[0] = 0;
+    EXPECT_EQ(m_sim->queuedSetData(), 1u);
+    m_sim->runFrames(1);
+    Inbox inbox = dispatch();
+    ASSERT_EQ(inbox.ids(), std::vector<uint32_t>{simc::RECV_SIMOBJECT_DATA});
+    double latitude = 0;
+    std::memcpy(&latitude, simc::recordOf(&inbox.at<simc::RecvSimObjectData>(0)), 8);
+    EXPECT_DOUBLE_EQ(latitude, 47.03);
+    const auto trace = m_sim->trace();
+    ASSERT_EQ(std::count_if(trace.begin(), trace.end(), [](const auto& e) { return e.kind == "moved"; }), 1);
+    EXPECT_EQ(trace.back().kind, "moved");  // once a second: the first position applied
+    EXPECT_DOUBLE_EQ(trace.back().latitude, 47.01);
+    EXPECT_EQ(m_sim->setDataCalls(), 4u);
+}
+
+// What the simulator cannot carry out of a SetData reaches the client as an exception with the call's
+// packet id and the parameter at fault; the call itself went out and answered OK.
+TEST_F(SimulatorTest, SetDataTheSimulatorCannotCarryOutComesBackAsAnException) {
+    const std::vector<uint32_t> created = createForPositions({"HBABC", "HBDEF"});
+    ASSERT_EQ(created.size(), 2u);
+    const uint32_t id = created[0];
+    const uint32_t removed = created[1];
+    simc::transmitClientEvent(m_handle, id, 5, 1, 301, 0);
+    ASSERT_TRUE(m_sim->removeAiObject(removed));  // by the simulator: the client has not heard yet
+    const simc::SimObject user = m_sim->user();
+
+    struct Row {
+        const char* name;
+        uint32_t defineId;
+        simc::ObjectId objectId;
+        uint32_t size;
+        uint32_t exception;
+        uint32_t index;
+    } rows[] = {
+        {"unknown definition", 99, id, 16, simc::EXCEPTION_UNRECOGNIZED_ID, 1},
+        {"size of another definition", 3, id, 8, simc::EXCEPTION_SIZE_MISMATCH, 5},
+        {"unknown object", 3, id + 100, 16, simc::EXCEPTION_UNRECOGNIZED_ID, 2},
+        {"object the simulator removed", 3, removed, 16, simc::EXCEPTION_UNRECOGNIZED_ID, 2},
+        {"user aircraft", 3, simc::USER_OBJECT, 16, simc::EXCEPTION_OPERATION_INVALID_FOR_OBJECT_TYPE, 2},
+        {"user aircraft by its id", 3, user.id, 16, simc::EXCEPTION_OPERATION_INVALID_FOR_OBJECT_TYPE, 2},
+    };
+    const double position[2] = {47.5, 8.5};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dispatch();
+        EXPECT_EQ(simc::setDataOnSimObject(m_handle, row.defineId, row.objectId, 0, 0, row.size, position), simc::OK);
+        uint32_t packet = 0;
+        simc::getLastSentPacketId(m_handle, packet);
+        m_sim->runFrames(1);
+        Inbox inbox = dispatch();
+        ASSERT_EQ(inbox.ids(), std::vector<uint32_t>{simc::RECV_EXCEPTION});
+        const auto& e = inbox.at<simc::RecvException>(0);
+        EXPECT_EQ(e.exception, row.exception);
+        EXPECT_EQ(e.sendId, packet);
+        EXPECT_EQ(e.index, row.index);
+        EXPECT_DOUBLE_EQ(m_sim->object(id)->latitude, 47.001);
+        EXPECT_EQ(m_sim->object(id)->positionsApplied, 0u);
+        EXPECT_DOUBLE_EQ(m_sim->user().latitude, user.latitude);
+    }
+    EXPECT_EQ(m_sim->setDataCalls(), 0u);
+    EXPECT_EQ(simc::setDataOnSimObject(m_handle, 3, id, 0, 0, 16, nullptr), simc::FAIL);  // nothing to send
 }
 
 TEST_F(SimulatorTest, RangeRequestListsAircraftWithinTheRadius) {
@@ -425,6 +526,60 @@ const TraceCase kTraceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Trace, TraceModes, ::testing::ValuesIn(kTraceCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The SetData calls queued when the client or the simulator closes are carried out first.
+TEST(SimulatorSetData, NothingQueuedIsLostAtClose) {
+    for (const bool simulatorCloses : {false, true}) {
+        SCOPED_TRACE(simulatorCloses ? "the simulator closes" : "the client closes");
+        ConfiguredSimulator s({});
+        simc::mapClientEventToSimEvent(s.client, 5, "FREEZE_LATITUDE_LONGITUDE_SET");
+        simc::addToDataDefinition(s.client, 3, "Plane Latitude", "degree");
+        const simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+        simc::aiCreateNonAtcAircraft(s.client, "Cessna 172", "HBABC", init, 4);
+        const simc::ObjectId id = s.sim->aiObjects().at(0).id;
+        simc::transmitClientEvent(s.client, id, 5, 1, 301, 0);
+        const double latitude = 47.2;
+        simc::setDataOnSimObject(s.client, 3, id, 0, 0, sizeof latitude, &latitude);
+        if (simulatorCloses) s.sim->close();
+        else simc::close(s.client);
+        EXPECT_EQ(s.sim->queuedSetData(), 0u);
+        EXPECT_DOUBLE_EQ(s.sim->object(id)->latitude, 47.2);
+        const auto trace = s.sim->trace();
+        const auto moved = std::find_if(trace.begin(), trace.end(), [](const auto& e) { return e.kind == "moved"; });
+        ASSERT_NE(moved, trace.end());
+        if (simulatorCloses) {
+            EXPECT_EQ(trace.back().kind, "closed");
+        }
+    }
+}
+
+// The link thread's SetData calls beside the simulator's own frame thread: every call is carried out
+// once, whichever thread takes the queue.
+TEST(SimulatorSetData, CallsBesideTheFrameThreadAreEachCarriedOutOnce) {
+    simc::SimulatorConfig config;
+    config.keepTrace = false;
+    ConfiguredSimulator s(config);
+    simc::mapClientEventToSimEvent(s.client, 5, "FREEZE_LATITUDE_LONGITUDE_SET");
+    simc::addToDataDefinition(s.client, 3, "Plane Latitude", "degree");
+    const simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    for (const char* tail : {"HBABC", "HBDEF"}) simc::aiCreateNonAtcAircraft(s.client, "Cessna 172", tail, init, 4);
+    std::vector<simc::ObjectId> ids;
+    for (const simc::SimObject& o : s.sim->aiObjects()) {
+        ids.push_back(o.id);
+        simc::transmitClientEvent(s.client, o.id, 5, 1, 301, 0);
+    }
+    s.sim->setFrameRate(2000);
+    s.sim->startRealTime();
+    constexpr int calls = 20000;
+    for (int i = 0; i < calls; ++i) {
+        const double latitude = 47.0 + i * 1e-6;
+        simc::setDataOnSimObject(s.client, 3, ids[i % 2], 0, 0, sizeof latitude, &latitude);
+    }
+    s.sim->stopRealTime();
+    EXPECT_EQ(s.sim->setDataCalls(), uint64_t(calls));
+    EXPECT_EQ(s.sim->object(ids[0])->positionsApplied, uint64_t(calls / 2));
+    EXPECT_DOUBLE_EQ(s.sim->object(ids[1])->latitude, 47.0 + (calls - 1) * 1e-6);
+}
 
 // Room for a thousand live aircraft beside a full airport of parked ones; the next is refused.
 TEST(SimulatorLimits, TakesTwoThousandAiObjects) {
