@@ -87,11 +87,8 @@ void lf_requestOneCreation() {
     if (g_createIds.empty()) return;
     const uint32_t hexid = g_createIds.back();
     g_createIds.pop_back();
-    for (const LiveAircraft& live : g_liveAircraft)
-        if (live.hexid == hexid && live.simState == g_simQueued && !live.removePending) {
-            g_liveCreateQueue.push_back(gf_liveCreateRequest(live));
-            return;
-        }
+    if (const LiveAircraft* live = gf_findLive(hexid); live != nullptr && live->simState == g_simQueued && !live->removePending)
+        g_liveCreateQueue.push_back(gf_liveCreateRequest(*live));
 }
 
 // The walk over the live aircraft runs ahead of itself: the lines that the step reads and writes of the

@@ -182,6 +182,12 @@ extern std::vector<LiveParkedEntry> g_liveParkedList;
 std::string gf_standIdText(int32_t standNumber);
 // The first live aircraft with this hexid / object id; nullptr when none.
 LiveAircraft* gf_findLive(uint32_t hexid);
+// Where the first live aircraft with this hexid lies in g_liveAircraft; g_noLiveIndex when none.
+// An index by hexid answers without walking the list, each of its answers checked against the record
+// it names; whatever changed the list (also a test assigning it whole), a miss is answered by the walk,
+// which indexes the list again.
+inline constexpr std::size_t g_noLiveIndex = static_cast<std::size_t>(-1);
+std::size_t gf_liveIndexOf(uint32_t hexid);
 LiveAircraft* gf_findLiveByObjectId(uint32_t objectId);
 // Erase one record: its stand is freed (unless another live aircraft holds it) and the last element
 // moves into its place.
