@@ -26,21 +26,23 @@ inline constexpr int32_t g_noThrottle = 5;  // throttle index: nothing sent yet
 inline constexpr uint32_t g_staticHexidLimit = 10000;  // hexids up to it are statically parked aircraft
 
 struct AiAircraft : AircraftInfo {
-    uint32_t objectId = 0;        // 0 while the object is not (yet) known
     double standLatitude = 0.0;   // degrees
     double standLongitude = 0.0;  // degrees
     double standHeading = 0.0;    // radians
     WeekSlot parkedSlot = 0;
     int32_t standId = 0;          // stand number at the park airport; 0 none
-    int32_t simState = g_simWaiting;
     int32_t throttleIndex = g_noThrottle;  // 0..4 THROTTLE_SET table, 5 none sent
     int32_t flapsIndex = 4;                // 0..3 FLAPS_SET table; 4 at construction
     bool cargoStand = false;
     bool removeWhenCreated = false;  // remove as soon as the object becomes ready
-    bool removePending = false;      // removed while waiting: the AI cycle drops the record
     // Statically parked aircraft only: the live flight it stands in for (0 none) and whether it does.
     uint32_t liveHexid = 0;
     bool standsInForLive = false;
+    // Last, from the start of a cache line: the fields the AI step reads of every live aircraft every
+    // 10 ms begin here and go on in the live aircraft's first fields (see LiveAircraft).
+    alignas(64) uint32_t objectId = 0;  // 0 while the object is not (yet) known
+    int32_t simState = g_simWaiting;
+    bool removePending = false;      // removed while waiting: the AI cycle drops the record
 
     AiAircraft() = default;
     explicit AiAircraft(AircraftInfo info) : AircraftInfo(std::move(info)) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 
 #include "airportdata/apfData.h"
@@ -96,6 +97,17 @@ void lf_requestOneCreation() {
 // caches every 10 ms) overlap with the work on this one.
 constexpr std::ptrdiff_t s_prefetchAhead = 12;
 constexpr std::size_t s_cacheLine = 64;
+constexpr std::size_t s_stepLines = 3;
+
+// The step's fields of a record, from objectId to the end of the track's front view, fit the three
+// lines that are asked for ahead.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(LiveAircraft, objectId) % s_cacheLine == 0 && alignof(LiveAircraft) >= s_cacheLine);
+static_assert(offsetof(LiveAircraft, track) + sizeof(TrackPoints::FrontView) + sizeof(bool) -
+                  offsetof(LiveAircraft, objectId) <=
+              s_stepLines * s_cacheLine);
+#pragma GCC diagnostic pop
 
 void lf_prefetchStepLines(const LiveAircraft& live) {
     const char* const first = reinterpret_cast<const char*>(&live.objectId);

@@ -89,9 +89,15 @@ void LiveAircraft::setPhase(int32_t newPhase) {
     phase = newPhase;
 }
 
+void LiveAircraft::setCurve(const GroundCurve& newCurve) {
+    curve = newCurve;
+    curveOn = !std::isnan(curve.controlEast) && !std::isnan(curve.controlNorth);
+}
+
 void LiveAircraft::clearCurve() {
     curve.tStart = curve.tEnd = std::numeric_limits<double>::quiet_NaN();
     curve.controlEast = curve.controlNorth = std::numeric_limits<double>::quiet_NaN();
+    curveOn = false;
     curveT = 0.0;
 }
 
