@@ -2,10 +2,14 @@
 // and the positions handed over, without a simulator (requests are off). Goal: under 100 us per step,
 // 1 % of the 10 ms step (Release), at the program's cadence: BM_AiCycleTickCold evicts the caches
 // before every step, as the 10 ms between two steps of the program do; BM_AiCycleTick runs the steps
-// back to back on warm caches.
+// back to back on warm caches. On a shared machine the mean swings with the neighbours' load, so each
+// run also gives the median and the 90th percentile of its steps (median_us, p90_us).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "coldCaches.h"
 #include "core/flightRecord.h"
@@ -70,12 +74,15 @@ void lf_runSteps(benchmark::State& state, bool coldCaches) {
     FlightRecord report;
     report.type = "B738";
     int next = 0;
+    std::vector<double> stepUs;
+    stepUs.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         if (coldCaches) {
             state.PauseTiming();
             gf_evictCaches();
             state.ResumeTiming();
         }
+        const auto start = std::chrono::steady_clock::now();
         // Two reports a step, each aircraft's next one every 500 steps.
         for (int k = 0; k < 2; ++k) {
             const int i = next;
@@ -88,6 +95,12 @@ void lf_runSteps(benchmark::State& state, bool coldCaches) {
             gf_handOverReport(report);
         }
         gf_aiCycleTick();
+        stepUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(stepUs.begin(), stepUs.end());
+    if (!stepUs.empty()) {
+        state.counters["median_us"] = stepUs[stepUs.size() / 2];
+        state.counters["p90_us"] = stepUs[stepUs.size() * 9 / 10];
     }
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
     state.counters["goal_us"] = 100;
