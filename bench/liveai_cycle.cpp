@@ -1,4 +1,5 @@
-// One AI step of a busy traffic run: 1000 live aircraft moving in the simulator, two reports taken in
+// One AI step of a busy traffic run: 1000 live aircraft moving in the simulator, 500 statically parked
+// aircraft standing at the park airport, two reports taken in
 // and the positions handed over, without a simulator (requests are off). Goal: under 100 us per step,
 // 1 % of the 10 ms step (Release), at the program's cadence: BM_AiCycleTickCold evicts the caches
 // before every step, as the 10 ms between two steps of the program do; BM_AiCycleTick runs the steps
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "coldCaches.h"
@@ -62,6 +64,23 @@ void lf_fillTraffic() {
     }
 }
 
+constexpr int kStatics = 500;
+
+void lf_fillStatics() {
+    g_staticParkedAircraft.clear();
+    g_staticParkedAircraft.reserve(kStatics);
+    for (int i = 0; i < kStatics; ++i) {
+        FlightIdent ident;
+        ident.callsign = "S" + std::to_string(i);
+        ident.type = "B738";
+        AircraftInfo info(ident);
+        info.hexid = 1u + static_cast<uint32_t>(i);
+        AiAircraft& parked = g_staticParkedAircraft.emplace_back(std::move(info), i + 1, 52.3 + i * 1e-4, 4.75, 0.0, false);
+        parked.simState = g_simReady;
+        parked.objectId = 5000u + static_cast<uint32_t>(i);
+    }
+}
+
 void lf_runSteps(benchmark::State& state, bool coldCaches) {
     g_simRequestError = true;  // no simulator: no requests
     g_rtLocal = false;
@@ -69,6 +88,7 @@ void lf_runSteps(benchmark::State& state, bool coldCaches) {
     gf_reserveCommandQueues();
     g_aiTick = 0;
     lf_fillTraffic();
+    lf_fillStatics();
     gf_setAcceptReports(true);
     std::vector<int> reports(kAircraft, 6);
     FlightRecord report;
@@ -105,6 +125,7 @@ void lf_runSteps(benchmark::State& state, bool coldCaches) {
     state.counters["live"] = static_cast<double>(g_liveAircraft.size());
     state.counters["goal_us"] = 100;
     g_liveAircraft.clear();
+    g_staticParkedAircraft.clear();
     {
         std::lock_guard lock(g_reportQueueMutex);
         g_flightReports.clear();

@@ -42,7 +42,8 @@ struct AiAircraft : AircraftInfo {
     // 10 ms begin here and go on in the live aircraft's first fields (see LiveAircraft).
     alignas(64) uint32_t objectId = 0;  // 0 while the object is not (yet) known
     int32_t simState = g_simWaiting;
-    bool removePending = false;      // removed while waiting: the AI cycle drops the record
+    bool removePending = false;      // removed while waiting: the AI cycle drops the record (a
+                                     // statically parked one only through gf_removeAiAircraft)
 
     AiAircraft() = default;
     explicit AiAircraft(AircraftInfo info) : AircraftInfo(std::move(info)) {}
@@ -69,6 +70,10 @@ struct AiAircraft : AircraftInfo {
 
 // The statically parked aircraft of the park airport; erasing moves the last element into the place.
 extern std::vector<AiAircraft> g_staticParkedAircraft;
+// gf_removeAiAircraft marked a waiting record to be dropped since the AI cycle last looked: only then
+// does the cycle walk the statically parked aircraft for withdrawn ones (the walk is a cache miss on
+// every one of them, each step).
+extern bool g_waitingRemovalMarked;
 // Object ids to remove, one handed to the simulator link every 10 AI steps.
 extern std::deque<uint32_t> g_pendingRemovals;
 // Static creations, sent one per 50 AI steps while no live creation waits.

@@ -117,6 +117,8 @@ void lf_prefetchStepLines(const LiveAircraft& live) {
 
 // Statically parked aircraft withdrawn before their creation reached the simulator.
 void lf_dropWithdrawnStatics() {
+    if (!g_waitingRemovalMarked) return;
+    g_waitingRemovalMarked = false;
     for (std::size_t i = 0; i < g_staticParkedAircraft.size();) {
         if (!g_staticParkedAircraft[i].removePending) {
             ++i;
