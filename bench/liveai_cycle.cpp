@@ -75,7 +75,8 @@ void lf_fillStatics() {
         ident.type = "B738";
         AircraftInfo info(ident);
         info.hexid = 1u + static_cast<uint32_t>(i);
-        AiAircraft& parked = g_staticParkedAircraft.emplace_back(std::move(info), i + 1, 52.3 + i * 1e-4, 4.75, 0.0, false);
+        AiAircraft& parked =
+            g_staticParkedAircraft.emplace_back(std::move(info), i + 1, 52.3 + i * 1e-4, 4.75, 0.0, false);
         parked.simState = g_simReady;
         parked.objectId = 5000u + static_cast<uint32_t>(i);
     }

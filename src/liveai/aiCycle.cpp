@@ -88,7 +88,8 @@ void lf_requestOneCreation() {
     if (g_createIds.empty()) return;
     const uint32_t hexid = g_createIds.back();
     g_createIds.pop_back();
-    if (const LiveAircraft* live = gf_findLive(hexid); live != nullptr && live->simState == g_simQueued && !live->removePending)
+    const LiveAircraft* live = gf_findLive(hexid);
+    if (live != nullptr && live->simState == g_simQueued && !live->removePending)
         g_liveCreateQueue.push_back(gf_liveCreateRequest(*live));
 }
 

@@ -23,14 +23,17 @@ std::size_t lf_walkedIndexOf(uint32_t hexid) {
     return g_noLiveIndex;
 }
 
-void lf_addAircraft(uint32_t hexid) { gf_addTestLive(hexid, "KLM" + std::to_string(hexid), g_simReady, 52.0, 4.0, 10000.0); }
+void lf_addAircraft(uint32_t hexid) {
+    gf_addTestLive(hexid, "KLM" + std::to_string(hexid), g_simReady, 52.0, 4.0, 10000.0);
+}
 
 // A list of kAircraft aircraft, every one of them looked up (so the index has them all).
 void lf_indexedList() {
     g_liveAircraft.clear();
     g_liveAircraft.reserve(2 * kAircraft);
     for (int i = 0; i < kAircraft; ++i) lf_addAircraft(kFirstHexid + static_cast<uint32_t>(i));
-    for (int i = 0; i < kAircraft; ++i) ASSERT_EQ(gf_liveIndexOf(kFirstHexid + static_cast<uint32_t>(i)), static_cast<std::size_t>(i));
+    for (int i = 0; i < kAircraft; ++i)
+        ASSERT_EQ(gf_liveIndexOf(kFirstHexid + static_cast<uint32_t>(i)), static_cast<std::size_t>(i));
 }
 
 struct ListChange {
@@ -65,7 +68,8 @@ const std::vector<ListChange>& lf_listChanges() {
              for (std::size_t i = 0; i < other.size(); i += 2) other[i].hexid += 1000;
              g_liveAircraft = other;
          }},
-        {"assigned whole, a shorter list", [] { g_liveAircraft = std::vector<LiveAircraft>(g_liveAircraft.begin() + 5, g_liveAircraft.end()); }},
+        {"assigned whole, a shorter list",
+         [] { g_liveAircraft = std::vector<LiveAircraft>(g_liveAircraft.begin() + 5, g_liveAircraft.end()); }},
         {"hexid changed in place", [] { g_liveAircraft[7].hexid = kFirstHexid + 500; }},
         {"two records swapped", [] { std::swap(g_liveAircraft[3], g_liveAircraft[30]); }},
         {"hexid of one record given to another after its own left",
@@ -93,7 +97,8 @@ TEST_F(LiveIndexTest, LookupsAnswerAsTheWalkAfterEveryListChange) {
                 const std::size_t expected = lf_walkedIndexOf(hexid);
                 ASSERT_EQ(gf_liveIndexOf(hexid), expected) << "hexid " << hexid << " round " << round;
                 LiveAircraft* found = gf_findLive(hexid);
-                ASSERT_EQ(found, expected == g_noLiveIndex ? nullptr : &g_liveAircraft[expected]) << "hexid " << hexid;
+                ASSERT_EQ(found, expected == g_noLiveIndex ? nullptr : &g_liveAircraft[expected])
+                    << "hexid " << hexid;
             }
     }
 }
@@ -121,8 +126,8 @@ TEST_F(LiveIndexTest, ReportsFeedTheirAircraftAfterTheListChanged) {
         EXPECT_EQ(g_liveAircraft[at].lastReportTime, lastReport + 10.0);
     }
     // The hexid that record 11 gave up is unknown now; its callsign and type are those of record 11.
-    FlightRecord report = gf_testReport(kFirstHexid + 11, g_liveAircraft[11].callsign, "B738", 52.1, 4.1, 10000.0, 300.0,
-                                        45.0, 2000.0, 500);
+    FlightRecord report = gf_testReport(kFirstHexid + 11, g_liveAircraft[11].callsign, "B738", 52.1, 4.1, 10000.0,
+                                        300.0, 45.0, 2000.0, 500);
     gf_matchFlightRecord(report);
     EXPECT_EQ(g_liveAircraft.size(), before);
     EXPECT_EQ(gf_liveIndexOf(kFirstHexid + 11), g_noLiveIndex);
