@@ -17,6 +17,7 @@
 #include "simlink/simClient.h"
 
 std::vector<AiAircraft> g_staticParkedAircraft;
+bool g_waitingRemovalMarked = false;
 std::deque<uint32_t> g_pendingRemovals;
 std::deque<AiCreateRequest> g_staticCreateQueue;
 std::atomic<uint32_t> g_selectedObjectId{0};
@@ -152,6 +153,7 @@ void gf_freeStand(int32_t standNumber, uint32_t exceptHexid) {
 void gf_removeAiAircraft(AiAircraft& aircraft) {
     if (aircraft.simState == g_simWaiting) {
         aircraft.removePending = true;
+        g_waitingRemovalMarked = true;
         return;
     }
     if (aircraft.simState == g_simRemoving) return;  // its removal is under way
@@ -166,6 +168,7 @@ void gf_removeAiAircraft(AiAircraft& aircraft) {
         // Nothing reached the simulator: the record goes without a removal command.
         aircraft.simState = g_simRemoving;
         aircraft.removePending = true;
+        g_waitingRemovalMarked = true;
         return;
     }
     aircraft.simState = g_simRemoving;

@@ -26,21 +26,24 @@ inline constexpr int32_t g_noThrottle = 5;  // throttle index: nothing sent yet
 inline constexpr uint32_t g_staticHexidLimit = 10000;  // hexids up to it are statically parked aircraft
 
 struct AiAircraft : AircraftInfo {
-    uint32_t objectId = 0;        // 0 while the object is not (yet) known
     double standLatitude = 0.0;   // degrees
     double standLongitude = 0.0;  // degrees
     double standHeading = 0.0;    // radians
     WeekSlot parkedSlot = 0;
     int32_t standId = 0;          // stand number at the park airport; 0 none
-    int32_t simState = g_simWaiting;
     int32_t throttleIndex = g_noThrottle;  // 0..4 THROTTLE_SET table, 5 none sent
     int32_t flapsIndex = 4;                // 0..3 FLAPS_SET table; 4 at construction
     bool cargoStand = false;
     bool removeWhenCreated = false;  // remove as soon as the object becomes ready
-    bool removePending = false;      // removed while waiting: the AI cycle drops the record
     // Statically parked aircraft only: the live flight it stands in for (0 none) and whether it does.
     uint32_t liveHexid = 0;
     bool standsInForLive = false;
+    // Last, from the start of a cache line: the fields the AI step reads of every live aircraft every
+    // 10 ms begin here and go on in the live aircraft's first fields (see LiveAircraft).
+    alignas(64) uint32_t objectId = 0;  // 0 while the object is not (yet) known
+    int32_t simState = g_simWaiting;
+    bool removePending = false;      // removed while waiting: the AI cycle drops the record (a
+                                     // statically parked one only through gf_removeAiAircraft)
 
     AiAircraft() = default;
     explicit AiAircraft(AircraftInfo info) : AircraftInfo(std::move(info)) {}
@@ -67,6 +70,10 @@ struct AiAircraft : AircraftInfo {
 
 // The statically parked aircraft of the park airport; erasing moves the last element into the place.
 extern std::vector<AiAircraft> g_staticParkedAircraft;
+// gf_removeAiAircraft marked a waiting record to be dropped since the AI cycle last looked: only then
+// does the cycle walk the statically parked aircraft for withdrawn ones (the walk is a cache miss on
+// every one of them, each step).
+extern bool g_waitingRemovalMarked;
 // Object ids to remove, one handed to the simulator link every 10 AI steps.
 extern std::deque<uint32_t> g_pendingRemovals;
 // Static creations, sent one per 50 AI steps while no live creation waits.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 
 #include "airportdata/apfData.h"
@@ -87,11 +88,9 @@ void lf_requestOneCreation() {
     if (g_createIds.empty()) return;
     const uint32_t hexid = g_createIds.back();
     g_createIds.pop_back();
-    for (const LiveAircraft& live : g_liveAircraft)
-        if (live.hexid == hexid && live.simState == g_simQueued && !live.removePending) {
-            g_liveCreateQueue.push_back(gf_liveCreateRequest(live));
-            return;
-        }
+    const LiveAircraft* live = gf_findLive(hexid);
+    if (live != nullptr && live->simState == g_simQueued && !live->removePending)
+        g_liveCreateQueue.push_back(gf_liveCreateRequest(*live));
 }
 
 // The walk over the live aircraft runs ahead of itself: the lines that the step reads and writes of the
@@ -99,6 +98,17 @@ void lf_requestOneCreation() {
 // caches every 10 ms) overlap with the work on this one.
 constexpr std::ptrdiff_t s_prefetchAhead = 12;
 constexpr std::size_t s_cacheLine = 64;
+constexpr std::size_t s_stepLines = 3;
+
+// The step's fields of a record, from objectId to the end of the track's front view, fit the three
+// lines that are asked for ahead.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(LiveAircraft, objectId) % s_cacheLine == 0 && alignof(LiveAircraft) >= s_cacheLine);
+static_assert(offsetof(LiveAircraft, track) + sizeof(TrackPoints::FrontView) + sizeof(bool) -
+                  offsetof(LiveAircraft, objectId) <=
+              s_stepLines * s_cacheLine);
+#pragma GCC diagnostic pop
 
 void lf_prefetchStepLines(const LiveAircraft& live) {
     const char* const first = reinterpret_cast<const char*>(&live.objectId);
@@ -108,6 +118,8 @@ void lf_prefetchStepLines(const LiveAircraft& live) {
 
 // Statically parked aircraft withdrawn before their creation reached the simulator.
 void lf_dropWithdrawnStatics() {
+    if (!g_waitingRemovalMarked) return;
+    g_waitingRemovalMarked = false;
     for (std::size_t i = 0; i < g_staticParkedAircraft.size();) {
         if (!g_staticParkedAircraft[i].removePending) {
             ++i;

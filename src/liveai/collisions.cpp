@@ -35,17 +35,17 @@ bool gf_collisionAvoidanceAir(LiveAircraft& live) {
     const LatLon user = lf_userAt();
     const LatLon at = gf_positionOf(live);
     const double d = gf_distanceNm(user, at);
-    const double bearingToAircraft = gf_initialBearing(user, at);
+    // The bearing only for the few aircraft near enough to matter (this runs for every live aircraft).
     if (!live.onGround) {
         if (d <= 4.0 && std::fabs(live.position.altitude - g_userSnapshot.altitude) < 1000.0 &&
-            lf_lateralFeet(d, live.position.heading, bearingToAircraft) <= 700.0) {
+            lf_lateralFeet(d, live.position.heading, gf_initialBearing(user, at)) <= 700.0) {
             gf_removeAiAircraft(live);
             return true;
         }
         return false;
     }
     if (g_userSnapshot.heightAboveGround < 500.0 && d <= 1.0 &&
-        lf_lateralFeet(d, g_userSnapshot.heading, bearingToAircraft) <= 50.0) {
+        lf_lateralFeet(d, g_userSnapshot.heading, gf_initialBearing(user, at)) <= 50.0) {
         gf_removeAiAircraft(live);
         return true;
     }

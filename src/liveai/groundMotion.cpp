@@ -72,7 +72,7 @@ void LiveAircraft::setGroundCurve() {
     const TrackPoint& next = track[1];
     TrackPoint& next2 = track[2];
     if (next2.gs == 0) next2.gs = (next.gs + front.gs) / 2;
-    curve = gf_makeGroundCurve({position.latitude, position.longitude}, gf_pointAt(next), gf_pointAt(next2));
+    setCurve(gf_makeGroundCurve({position.latitude, position.longitude}, gf_pointAt(next), gf_pointAt(next2)));
     curveT = 0.0;
     track.erase(track.begin() + 1);  // the aircraft rounds the corner toward the point after it
 }

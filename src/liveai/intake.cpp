@@ -58,8 +58,10 @@ void lf_takeIn(LiveAircraft& live, const FlightRecord& report) {
 }  // namespace
 
 void gf_matchFlightRecord(FlightRecord& report) {
-    for (LiveAircraft& live : g_liveAircraft)
-        if (lf_updateLiveFromRecord(report, live)) return;
+    if (const std::size_t index = gf_liveIndexOf(report.hexid); index != g_noLiveIndex) {
+        lf_updateLiveFromRecord(report, g_liveAircraft[index]);
+        return;
+    }
     if (!report.callsign.empty())
         for (const LiveAircraft& live : g_liveAircraft)
             if (live.callsign == report.callsign && live.type == report.type) return;

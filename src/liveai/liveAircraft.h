@@ -33,37 +33,41 @@ inline constexpr int32_t g_phaseNew = 7;
 inline constexpr int32_t g_weekOfTicks = 60480000;
 
 struct LiveAircraft : AiAircraft {
-    // What the AI step reads of every aircraft every 10 ms lies together, from the head's simState and
-    // objectId to the track's view of its front point: a few cache lines per aircraft, not scattered
-    // over the whole record.
-    AiPositionData position{};            // sent to the simulator every step
-    int32_t phase = g_phaseNew;
-    int32_t previousPhase = g_phaseNew;
-    bool reportAtStand = false;           // a report arrived while bound for or parked at its stand
+    // What the AI step reads of every aircraft every 10 ms lies together, from the head's objectId
+    // (which starts a cache line) to the track's view of its front point: three cache lines per
+    // airborne aircraft (aiCycle.cpp checks it). Fields the step does not read stay out of these lines.
     bool onGround = false;
-    bool hasFlightPlan = false;           // a flight plan file was written for the object
-    bool heldForUser = false;             // creation held back for a collision with the user
-    bool recreate = false;                // being created again after a removal for re-creation
-    int32_t flareStage = 0;
     bool approaching = false;
     bool noseLowering = false;
     bool headingTurn = false;
+    bool curveOn = false;                 // the curve is flown (curveActive): set by setCurve and clearCurve
+    int32_t phase = g_phaseNew;
+    int32_t flareStage = 0;
+    AiPositionData position{};            // sent to the simulator every step
     // Motion state.
     double latStep = 0.0;                 // degrees per step
     double lonStep = 0.0;
-    double pitchStep = 0.0;               // radians per step
+    double headingStep = 0.0;             // radians per step
+    double pitchStep = 0.0;
     double bankStep = 0.0;
-    double headingStep = 0.0;
     double altitudeStep = 0.0;            // feet per step
     double targetVs = 0.0;                // feet per minute
     double targetAirspeed = 0.0;          // knots; negative while pushed back
-    double segmentCourse = 0.0;           // radians
     double agl = 2500.0;                  // feet, from the simulator's ground data
+    TrackPoints track;                    // points still to be flown; the front is the target
+    // The step's fields end with the track's view; what follows is read when a segment starts, on the
+    // ground or by the other parts of the live traffic.
+    int32_t previousPhase = g_phaseNew;
+    bool reportAtStand = false;           // a report arrived while bound for or parked at its stand
+    bool hasFlightPlan = false;           // a flight plan file was written for the object
+    bool heldForUser = false;             // creation held back for a collision with the user
+    bool recreate = false;                // being created again after a removal for re-creation
+    double segmentCourse = 0.0;           // radians
+    // Written only by setCurve and clearCurve, which keep curveOn.
     GroundCurve curve{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, std::numeric_limits<double>::quiet_NaN(),
                       std::numeric_limits<double>::quiet_NaN()};
     double curveT = 0.0;
     double curveTStep = 0.0;
-    TrackPoints track;                    // points still to be flown; the front is the target
     double lastReportTime = 0.0;          // timestamp (s) of the last report taken in
     double lastReportGs = 0.0;            // its ground speed (kt): synthetic points never stand in for it
     double parkedCheckLatitude = 0.0;     // position at the last test against static parked aircraft
@@ -103,7 +107,8 @@ struct LiveAircraft : AiAircraft {
 
     // Phase changes keep the old phase in previousPhase (setting the same phase changes nothing).
     void setPhase(int32_t newPhase);
-    bool curveActive() const { return !std::isnan(curve.controlEast) && !std::isnan(curve.controlNorth); }
+    bool curveActive() const { return curveOn; }
+    void setCurve(const GroundCurve& newCurve);
     void clearCurve();
     // What stand choice and learning read of this aircraft.
     StandAircraft standView() const;
@@ -182,6 +187,12 @@ extern std::vector<LiveParkedEntry> g_liveParkedList;
 std::string gf_standIdText(int32_t standNumber);
 // The first live aircraft with this hexid / object id; nullptr when none.
 LiveAircraft* gf_findLive(uint32_t hexid);
+// Where the first live aircraft with this hexid lies in g_liveAircraft; g_noLiveIndex when none.
+// An index by hexid answers without walking the list, each of its answers checked against the record
+// it names; whatever changed the list (also a test assigning it whole), a miss is answered by the walk,
+// which indexes the list again.
+inline constexpr std::size_t g_noLiveIndex = static_cast<std::size_t>(-1);
+std::size_t gf_liveIndexOf(uint32_t hexid);
 LiveAircraft* gf_findLiveByObjectId(uint32_t objectId);
 // Erase one record: its stand is freed (unless another live aircraft holds it) and the last element
 // moves into its place.
