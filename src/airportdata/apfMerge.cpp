@@ -231,6 +231,7 @@ bool lf_applyLearnedStand(const ParkPositionTexts& texts, const ParkPosTexts& pa
         keys.push_back(key);
         ++next;
     }
+    stand.optionsChanged();
     return true;
 }
 

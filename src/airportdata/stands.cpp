@@ -26,6 +26,52 @@ Stand::Stand(std::string standId, std::vector<StandOption> standOptions, const S
       heli(isHeli)
 {
     neighbours.reserve(8);
+    optionsChanged();
+}
+
+OptionSchedule OptionSchedule::of(const StandOption& option)
+{
+    OptionSchedule schedule{};
+    schedule.halfHours = option.halfHours.to_ullong();
+    schedule.day = static_cast<uint64_t>(option.day) & 0xF;
+    schedule.soft = option.soft ? 1 : 0;
+    return schedule;
+}
+
+void Stand::optionsChanged()
+{
+    m_schedules.clear();
+    m_schedules.reserve(options.size());
+    m_ordinalsInPosition = true;
+    for (size_t i = 0; i < options.size(); ++i) {
+        m_schedules.push_back(OptionSchedule::of(options[i]));
+        m_ordinalsInPosition = m_ordinalsInPosition && options[i].ordinal == static_cast<int32_t>(i) + 1;
+    }
+}
+
+bool Stand::schedulesCoverOptions() const
+{
+    if (m_schedules.size() != options.size())
+        return false;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const OptionSchedule schedule = OptionSchedule::of(options[i]);
+        if (schedule.day != m_schedules[i].day || schedule.soft != m_schedules[i].soft ||
+            (schedule.halfHours & ~m_schedules[i].halfHours) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Stand::setOptionHalfHour(size_t index, uint32_t halfHour)
+{
+    options.at(index).halfHours.set(halfHour);
+    m_schedules.at(index).halfHours |= uint64_t{1} << halfHour;
+}
+
+void Stand::switchOffOption(size_t index)
+{
+    options.at(index).ordinal = 0;
+    m_ordinalsInPosition = false;
 }
 
 std::string gf_callsignWithoutUnderscore(const std::string& callsign)
@@ -54,6 +100,7 @@ int32_t Stand::addOption(const std::string& aircraftAirline, const std::string& 
     option.soft = isSoft;
     // Options are numbered by position; switched-off ones (0) keep theirs for the renumbering.
     option.ordinal = static_cast<int32_t>(options.size()) + 1;
+    m_schedules.push_back(OptionSchedule::of(option));
     options.push_back(std::move(option));
     return options.back().ordinal;
 }
@@ -62,11 +109,12 @@ bool Stand::markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& ca
 {
     if (ordinal == 0)
         return false;
-    for (StandOption& option : options) {
+    for (size_t i = 0; i < options.size(); ++i) {
+        StandOption& option = options[i];
         if (option.ordinal != ordinal)
             continue;
         try {
-            option.halfHours.set(gf_slotHalfHour(slot));
+            setOptionHalfHour(i, gf_slotHalfHour(slot));
         } catch (const std::out_of_range& error) {
             gf_logWarning(qel::format("Update Option exception {} {}", gf_weekSlotText(slot), error.what()));
             return false;
@@ -219,16 +267,41 @@ void gf_numberOptions(Stand& stand)
     int32_t next = 0;
     for (StandOption& option : stand.options) {
         ++next;
-        if (option.ordinal != 0 && option.ordinal != next)
-            renumbered.emplace(option.ordinal, next);
-        option.ordinal = next;
+        if (option.ordinal != next) {
+            if (option.ordinal != 0)
+                renumbered.emplace(option.ordinal, next);
+            option.ordinal = next;
+        }
     }
+    stand.optionsChanged();
     if (renumbered.empty())
         return;
     for (auto* slots : {&stand.realSlots, &stand.softSlots})
         for (auto& [hexid, entry] : *slots)
             if (auto moved = renumbered.find(entry.ordinal); moved != renumbered.end())
                 entry.ordinal = moved->second;
+}
+
+namespace {
+
+void lf_prefetchForNumbering(const Stand& stand)
+{
+    for (const StandOption& option : stand.options)
+        __builtin_prefetch(&option.ordinal, 1);
+    constexpr size_t perLine = 64 / sizeof(OptionSchedule);
+    for (size_t i = 0; i < stand.schedules().size(); i += perLine)
+        __builtin_prefetch(&stand.schedules()[i], 1);
+}
+
+}  // namespace
+
+void gf_numberAllOptions(std::vector<Stand>& stands)
+{
+    for (size_t k = 0; k < stands.size(); ++k) {
+        if (k + 1 < stands.size())
+            lf_prefetchForNumbering(stands[k + 1]);
+        gf_numberOptions(stands[k]);
+    }
 }
 
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number)

@@ -44,6 +44,22 @@ struct StandOption {
     }
 };
 
+// What a search tests of one option besides its ordinal, in 8 bytes: a stand keeps one per option, in
+// the options' order, so that a search over all stands reads a few cache lines per stand instead of
+// one line per option (a StandOption is 184 bytes).
+struct OptionSchedule {
+    uint64_t halfHours : 48;  // at least the option's half-hours
+    uint64_t day : 4;
+    uint64_t soft : 1;
+
+    static OptionSchedule of(const StandOption& option);
+    // The option may hold the half-hour on that day (any day when anyDay), of that kind.
+    bool mayHold(bool isSoft, bool anyDay, int32_t onDay, uint32_t halfHour) const
+    {
+        return soft == isSoft && (anyDay || static_cast<int32_t>(day) == onDay) && ((halfHours >> halfHour) & 1u) != 0;
+    }
+};
+
 struct StandPosition {
     double latitude{};   // degrees
     double longitude{};  // degrees
@@ -96,6 +112,25 @@ struct Stand {
     // no option has the ordinal. A half-hour outside 0..47 is logged as a warning and gives
     // false, the option unchanged.
     bool markOptionSlot(WeekSlot slot, int32_t ordinal, const std::string& callsign);
+    // Sets a half-hour (0..47) of the option at that index.
+    void setOptionHalfHour(size_t index, uint32_t halfHour);
+    // Switches the option at that index off for the current plan (ordinal 0).
+    void switchOffOption(size_t index);
+    // To be called after options were added, removed or replaced, or their days, kinds or half-hours
+    // set, other than through the members above: the schedules and the position mark follow them.
+    void optionsChanged();
+
+    // One schedule per option, in the options' order.
+    const std::vector<OptionSchedule>& schedules() const { return m_schedules; }
+    // Every option's ordinal is its position, so numbering the options would change nothing.
+    bool ordinalsInPosition() const { return m_ordinalsInPosition; }
+    // The schedules are one per option and each holds its option's day, kind and half-hours (a
+    // check for the debug builds and the tests: a search trusts them).
+    bool schedulesCoverOptions() const;
+
+private:
+    std::vector<OptionSchedule> m_schedules;
+    bool m_ordinalsInPosition{};
 };
 
 // The park airport's stands. Every change of membership (filling, clearing) holds
@@ -109,8 +144,12 @@ void gf_numberStands(std::vector<Stand>& stands);
 // Stand b is a neighbour of a when a.radius + b.radius > 1.1 x their distance (nm).
 void gf_buildNeighbours(std::vector<Stand>& stands);
 // Numbers a stand's options 1..n in vector order (switched-off ones come back on). Ordinals
-// held in the slot maps follow their options.
+// held in the slot maps follow their options; the stand's schedules are made again.
 void gf_numberOptions(Stand& stand);
+
+// gf_numberOptions for every stand, on cold caches: the options of the next stand are asked for
+// while one stand's are numbered, so that their cache misses overlap.
+void gf_numberAllOptions(std::vector<Stand>& stands);
 
 // Linear searches, first match; nullptr when none.
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number);

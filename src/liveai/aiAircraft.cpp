@@ -142,9 +142,9 @@ void AiAircraft::recordCreationFailure() const {
 void gf_freeStand(int32_t standNumber, uint32_t exceptHexid) {
     if (standNumber == 0) return;
     // A departure keeps the number of the stand it left; only one parked on it, or bound for it after
-    // landing, still holds it.
+    // landing, still holds it. The stand is tested first: it shares a cache line with the states.
     for (const LiveAircraft& other : g_liveAircraft)
-        if (other.hexid != exceptHexid && other.standId == standNumber && other.simState != g_simRemoving &&
+        if (other.standId == standNumber && other.hexid != exceptHexid && other.simState != g_simRemoving &&
             !other.removePending && (other.phase == g_phaseParked || other.phase == g_phaseToStand))
             return;
     if (Stand* stand = gf_findStandByNumber(g_stands, standNumber)) stand->occupied = false;

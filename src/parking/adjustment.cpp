@@ -1,6 +1,7 @@
 #include "parking/adjustment.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "airportdata/standUse.h"
 #include "core/format.h"
@@ -118,6 +119,23 @@ bool lf_anyBitFromDown(const HalfHourSet& halfHours, int32_t from, int32_t down)
     return false;
 }
 
+// Latest parked first, by half-hours back from now over the week's end; equal ages keep their order.
+// The sort orders (age, index) pairs, and each stayer is moved once into its place.
+void lf_sortStayersByAge(WeekSlot slot)
+{
+    static std::vector<std::pair<int32_t, size_t>> s_order;
+    static std::vector<StaticStayer> s_sorted;
+    s_order.clear();
+    for (size_t i = 0; i < g_staticStayers.size(); ++i)
+        s_order.emplace_back(gf_weekSlotAge(g_staticStayers[i].parkedSlot, slot), i);
+    std::sort(s_order.begin(), s_order.end());
+    s_sorted.clear();
+    s_sorted.reserve(g_staticStayers.size());
+    for (const auto& [age, i] : s_order)
+        s_sorted.push_back(std::move(g_staticStayers[i]));
+    g_staticStayers.swap(s_sorted);
+}
+
 void lf_markLeavingStayers(WeekSlot slot)
 {
     for (StaticStayer& stayer : g_staticStayers) {
@@ -129,8 +147,12 @@ void lf_markLeavingStayers(WeekSlot slot)
         std::string stripped = stayer.callsign;
         if (!stripped.empty() && stripped.back() == '*')
             stripped.pop_back();
-        for (const StandOption& option : stand->options) {
-            if (lf_markLeavingStayer(stayer, slot, stripped, option, *stand))
+        const auto day = static_cast<int32_t>(gf_slotDay(slot));
+        const std::vector<OptionSchedule>& schedules = stand->schedules();
+        for (size_t i = 0; i < std::min(schedules.size(), stand->options.size()); ++i) {
+            // Only options of the slot's day can be the stayer's arrival.
+            if (static_cast<int32_t>(schedules[i].day) == day &&
+                lf_markLeavingStayer(stayer, slot, stripped, stand->options[i], *stand))
                 break;
         }
     }
@@ -171,8 +193,13 @@ bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraf
     const int32_t window = std::clamp(std::max(g_realFitReached, g_softFitReached), 0, g_lastHalfHour);
     const auto day = static_cast<int32_t>(gf_slotDay(slot));
     const auto halfHour = static_cast<int32_t>(gf_slotHalfHour(slot));
+    // The schedules tell the options of a day without reading them.
+    const std::vector<OptionSchedule>& schedules = stand->schedules();
     bool sameDayKind = false;
-    for (const StandOption& option : stand->options) {
+    for (size_t i = 0; i < std::min(schedules.size(), stand->options.size()); ++i) {
+        if (static_cast<int32_t>(schedules[i].day) != day)
+            continue;
+        const StandOption& option = stand->options[i];
         if (!lf_optionOfKind(option, aircraft.airline, aircraft.type) || option.day != day)
             continue;
         sameDayKind = true;
@@ -183,8 +210,10 @@ bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraf
         return false;
     const int32_t previousDay = day == 1 ? 7 : day - 1;
     const int32_t down = g_lastHalfHour - std::min(window - halfHour, g_lastHalfHour - 1);
-    for (const StandOption& option : stand->options) {
-        if (lf_optionOfKind(option, aircraft.airline, aircraft.type) && option.day == previousDay &&
+    for (size_t i = 0; i < std::min(schedules.size(), stand->options.size()); ++i) {
+        const StandOption& option = stand->options[i];
+        if (static_cast<int32_t>(schedules[i].day) == previousDay &&
+            lf_optionOfKind(option, aircraft.airline, aircraft.type) && option.day == previousDay &&
             lf_anyBitFromDown(option.halfHours, g_lastHalfHour, down))
             return true;
     }
@@ -271,10 +300,7 @@ void lf_collectStaticStayers(WeekSlot slot, const PlanOccupancy& occupancy)
     for (const OccupantAircraft& aircraft : occupancy.statics)
         lf_reviewStaticAircraft(slot, aircraft, s_index);
     lf_compactPlan(s_index);
-    // Latest parked first, by half-hours back from now over the week's end.
-    std::stable_sort(g_staticStayers.begin(), g_staticStayers.end(), [slot](const StaticStayer& a, const StaticStayer& b) {
-        return gf_weekSlotAge(a.parkedSlot, slot) < gf_weekSlotAge(b.parkedSlot, slot);
-    });
+    lf_sortStayersByAge(slot);
     lf_markLeavingStayers(slot);
 }
 
@@ -329,8 +355,7 @@ void gf_adjustStaticParking()
     lf_clearLiveParkedList();
     g_staticParkedList.clear();
 
-    for (Stand& stand : g_stands)
-        gf_numberOptions(stand);
+    gf_numberAllOptions(g_stands);
     lf_clearStandMarks();
     lf_markBlockedStands();
     const int32_t wanted = lf_wantedStaticCount();

@@ -33,6 +33,7 @@ std::vector<Stand> lf_standsToWrite(bool handmade)
         }
         Stand copy = stand;
         std::erase_if(copy.options, [](const StandOption& option) { return !option.learned; });
+        copy.optionsChanged();
         if (copy.manual || !copy.options.empty() || copy.radiusChange || copy.cargoChange)
             stands.push_back(std::move(copy));
     }

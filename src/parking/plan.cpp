@@ -1,8 +1,10 @@
 #include "parking/plan.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <random>
 
 #include "airportdata/standUse.h"
@@ -116,6 +118,21 @@ bool lf_ruledOut(const StandOption& option, const ChosenRegistrations& chosen, c
            (!option.csSuffix.empty() && occupancy.isLiveParkedCallsign(option.csSuffix));
 }
 
+// The index of the first option in use with that ordinal. While the ordinals are in position that is
+// the ordinal's own place, so the options before it are not read.
+std::optional<size_t> lf_optionWithOrdinal(const Stand& stand, int32_t ordinal)
+{
+    if (ordinal <= 0)
+        return std::nullopt;
+    const auto atPosition = static_cast<size_t>(ordinal) - 1;
+    if (stand.ordinalsInPosition() && atPosition < stand.options.size() && stand.options[atPosition].ordinal == ordinal)
+        return atPosition;
+    for (size_t i = 0; i < stand.options.size(); ++i)
+        if (stand.options[i].ordinal == ordinal)
+            return i;
+    return std::nullopt;
+}
+
 bool lf_staysNext(const Stand& stand, const StandOption& chosen, WeekSlot now)
 {
     return chosen.csSuffix.empty() || lf_continuesNext(stand, chosen, now);
@@ -127,18 +144,24 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
                        const PlanOccupancy& occupancy, std::vector<int32_t>& collected)
 {
     collected.clear();
+    if ((stand.heli && !HELICOPTERS.current.load()) || stand.neighbourBlocked)
+        return;
     const bool anyDay = WEEK.current.load();
-    const bool helicopters = HELICOPTERS.current.load();
     const int32_t searchedDay = static_cast<int32_t>(gf_slotDay(searched));
     const uint32_t searchedHalfHour = gf_slotHalfHour(searched);
-    for (const StandOption& option : stand.options) {
+    assert(stand.schedulesCoverOptions());
+    const std::vector<OptionSchedule>& schedules = stand.schedules();
+    // The bound keeps a stale list (a debug build stops above) within the options.
+    for (size_t i = 0; i < std::min(schedules.size(), stand.options.size()); ++i) {
+        // Most options are ruled out by their schedule, without reading the option.
+        if (!schedules[i].mayHold(soft, anyDay, searchedDay, searchedHalfHour))
+            continue;
+        const StandOption& option = stand.options[i];
         if (option.ordinal == 0 || option.soft != soft)
             continue;
         if (!anyDay && option.day != searchedDay)
             continue;
         if (!option.halfHours.test(searchedHalfHour))
-            continue;
-        if ((stand.heli && !helicopters) || stand.neighbourBlocked)
             continue;
         if (lf_neighbourTooClose(stand, option, occupancy))
             continue;
@@ -147,16 +170,14 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
     if (collected.empty())
         return;
     lf_orderCollected(stand, collected, occupancy);
-    const int32_t first = collected.front();
-    const auto chosen = std::find_if(stand.options.begin(), stand.options.end(), [first](const StandOption& option) {
-        return option.ordinal > 0 && option.ordinal == first;
-    });
-    if (chosen == stand.options.end())
+    const std::optional<size_t> chosenIndex = lf_optionWithOrdinal(stand, collected.front());
+    if (!chosenIndex)
         return;
+    StandOption* chosen = &stand.options[*chosenIndex];
     if (lf_ruledOut(*chosen, chosenRegistrations, occupancy)) {
         // Ignored by every later search until the options are numbered again, so a later fit
         // offset can choose another option of this stand.
-        chosen->ordinal = 0;
+        stand.switchOffOption(*chosenIndex);
         return;
     }
     OccupantCandidate candidate;
@@ -306,6 +327,7 @@ bool lf_findStandOccupants(WeekSlot slot, bool soft, int32_t wanted, std::vector
                            std::vector<OccupantCandidate>& accumulated, const PlanOccupancy& occupancy)
 {
     ChosenRegistrations chosenRegistrations;
+    chosenRegistrations.reserve(g_candidateCapacity);
     for (const OccupantCandidate& candidate : accumulated)
         if (!candidate.registration.empty())
             chosenRegistrations.insert(candidate.registration);

@@ -96,7 +96,7 @@ bool lf_learnOption(Stand& stand, const StandAircraft& aircraft, bool track, Wee
     }
     if (!option.learned)
         return false;
-    option.halfHours.set(halfHour);
+    stand.setOptionHalfHour(*found, halfHour);
     const int32_t ordinal = option.ordinal;  // the option may move when one is appended below
     if (!track) {
         if (leaving)

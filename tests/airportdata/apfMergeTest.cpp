@@ -103,6 +103,23 @@ TEST_F(ApfMergeTest, LearnedRoundTripKeepsEveryOptionAndHalfHour)
     EXPECT_EQ(g_stands.at(0).options[1].csSuffix, "BAW8");
 }
 
+// The learned file's options join the archive's in place: the stands' schedules follow them, read
+// and saved twice.
+TEST_F(ApfMergeTest, MergedOptionsKeepTheSchedulesInStep)
+{
+    ASSERT_EQ(load(), "");
+    g_stands.at(0).addOption("BAW", "A320", false, gf_makeWeekSlot(1, 16), "BAW7", "G-AAAA");
+    g_stands.at(1).addOption("EZY", "A319", true, gf_makeWeekSlot(3, 40), "EZY1", "");
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        save();
+        ASSERT_EQ(load(), "");
+        ASSERT_EQ(optionsText(g_stands.at(0)), "1:/BAW/A320/d1/14,15 2:G-AAAA/BAW/A320/d1/16/L ");
+        for (const Stand& stand : g_stands)
+            EXPECT_TRUE(stand.schedulesCoverOptions()) << stand.id;
+    }
+}
+
 TEST_F(ApfMergeTest, LearnedPathEqualsTheSavedPathForEverySourceFolder)
 {
     struct Row {

@@ -1,11 +1,13 @@
 #include "parking/plan.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "airportdata/standUse.h"
 #include "core/mainWindow.h"
 #include "core/random.h"
 #include "core/settings.h"
+#include "parking/standLearning.h"
 #include "planFixture.h"
 #include "realtraffic/trafficReader.h"
 #include "refdata/wingspans.h"
@@ -387,6 +389,60 @@ TEST_F(PlanTest, RandomKeepsAnAircraftInPlaceOnlyWhileItsOptionFits)
     lf_plan(g_wednesdayNoon, 1, kept);
     ASSERT_EQ(g_staticParkedList.size(), 1u);
     EXPECT_NE(g_staticParkedList[0].registration, "G-AAA2");
+}
+
+// The search reads a stand's schedules before its options: each way an option is made or gains a
+// half-hour keeps them in step, or the search would pass the option by.
+TEST_F(PlanTest, SchedulesFollowEveryWayOptionsChange)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Stand&)> change;  // gives the stand an option of Wednesday noon
+        bool found;                          // the plan at Wednesday noon, without looking back, has it
+    };
+    const Row rows[] = {
+        {"unchanged: only half-hour 10 is known", [](Stand&) {}, false},
+        {"an option learned (addOption)",
+         [](Stand& stand) { stand.addOption("BAW", "A320", false, g_wednesdayNoon, "", "G-EUUA"); },
+         true},
+        {"a slot marked (markOptionSlot)", [](Stand& stand) { stand.markOptionSlot(g_wednesdayNoon, 1, ""); }, true},
+        {"a half-hour set (setOptionHalfHour)", [](Stand& stand) { stand.setOptionHalfHour(0, 24); }, true},
+        {"a half-hour learned for the aircraft's option",
+         [](Stand&) {
+             ASSERT_TRUE(gf_addRealOption(1, gf_testAircraft("G-EUUA", "BAW12"), false, g_wednesdayNoon, false));
+         },
+         true},
+        {"the option edited in place, then optionsChanged",
+         [](Stand& stand) {
+             stand.options[0].halfHours.set(24);
+             stand.optionsChanged();
+         },
+         true},
+        {"the option edited in place, then numbered",
+         [](Stand& stand) {
+             stand.options[0].halfHours.set(24);
+             gf_numberOptions(stand);
+         },
+         true},
+        {"an option added in place, then optionsChanged",
+         [](Stand& stand) {
+             stand.options.push_back(gf_learnedOption("G-EUUA", 3, {24}));
+             stand.options.back().ordinal = 2;
+             stand.optionsChanged();
+         },
+         true},
+    };
+    MAX_FIT.current = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_stands.clear();
+        lf_standsInRow({{gf_learnedOption("G-EUUA", 3, {10})}});
+        row.change(g_stands[0]);
+        EXPECT_TRUE(g_stands[0].schedulesCoverOptions());
+        lf_plan(g_wednesdayNoon, 1);
+        const std::vector<std::string> plan = lf_planText();
+        EXPECT_EQ(plan, row.found ? std::vector<std::string>{"S1 G-EUUA BAW A320 fit=0 : stays"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(PlanTest, RandomOffGivesOnePlan)
