@@ -2,8 +2,9 @@
 // queued on the client's connection while that mutex is held (simulator before connection), and
 // nothing of this file runs while a client dispatches. A client's SetData only queues a copy of its
 // data, under a mutex of its own that is never held while another is taken; the simulator carries
-// the queue out first whenever it takes its mutex (Impl::acquire), so every call and read after a
-// SetData finds it done, in call order.
+// the queue out first whenever it takes its mutex (Impl::acquire), so every read, and every call that
+// a SetData could change, after a SetData finds it done, in call order. Creations and events other
+// than freezes leave it queued (Impl::acquireBesideQueue).
 #include "platform/simulator.h"
 #include "platform/threadName.h"
 
@@ -243,7 +244,7 @@ enum class UserMotion { Stand, Taxi, Air };
 
 struct Simulator::Impl {
     SimulatorConfig config;
-    std::mutex mutex;  // taken through acquire() only
+    std::mutex mutex;  // taken through acquire() or acquireBesideQueue() only
     bool open = true;
     bool flightRunning = false;
     uint64_t frame = 0;
@@ -281,6 +282,12 @@ struct Simulator::Impl {
         applyQueuedSetData();
         return lock;
     }
+
+    // The simulator's mutex for a call whose effect neither depends on nor changes what a queued
+    // SetData does (an object created, an event other than a freeze): the queue is left for the
+    // simulator's own thread, as a simulator reads its pipe in its own time, so that a client's light
+    // or engine event does not carry out, on the client's thread, the positions it sent just before.
+    std::unique_lock<std::mutex> acquireBesideQueue() { return std::unique_lock(mutex); }
 
     // A call's connection is only compared: every SetData queued before a client closed is carried
     // out by clientClose's acquire, and one that came in beside the close is taken out (and dropped,
@@ -1140,17 +1147,19 @@ Result Simulator::clientGroupPriority(Connection& c, uint32_t groupId, uint32_t 
 Result Simulator::clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t eventId, uint32_t data,
                                       uint32_t groupId, uint32_t packetId) {
     (void)groupId;
-    auto lock = m->acquire();
+    auto lock = m->acquireBesideQueue();
     ClientState* s = m->client(&c);
     if (!s) return FAIL;
     auto mapped = s->mappedEvents.find(eventId);
     if (mapped == s->mappedEvents.end()) return FAIL;
+    std::string name = lf_upper(mapped->second);
+    // A freeze decides whether a SetData moves the object: the ones sent before it are carried out first.
+    if (name.starts_with("FREEZE_")) m->applyQueuedSetData();
     SimObject* o = m->findObject(objectId);
     if (!o) {
         m->sendException(*s, EXCEPTION_UNRECOGNIZED_ID, packetId, 1);
         return OK;
     }
-    std::string name = lf_upper(mapped->second);
     if (m->config.keepTrace) o->events.push_back(ReceivedEvent{name, data});
     if (name == "FREEZE_LATITUDE_LONGITUDE_SET") o->frozenLatLon = data != 0;
     else if (name == "FREEZE_ALTITUDE_SET") o->frozenAltitude = data != 0;
@@ -1161,7 +1170,7 @@ Result Simulator::clientTransmitEvent(Connection& c, ObjectId objectId, uint32_t
 
 Result Simulator::clientCreateAircraft(Connection& c, std::string_view title, std::string_view tailNumber,
                                        const InitPosition& position, uint32_t requestId, uint32_t packetId) {
-    auto lock = m->acquire();
+    auto lock = m->acquireBesideQueue();
     ClientState* s = m->client(&c);
     if (!s) return FAIL;
     if (std::find(m->titles.begin(), m->titles.end(), title) == m->titles.end()) {

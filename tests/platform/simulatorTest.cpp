@@ -199,6 +199,36 @@ TEST_F(SimulatorTest, SetDataIsCarriedOutInCallOrderBeforeTheSimulatorsNextStep)
     EXPECT_EQ(m_sim->setDataCalls(), 4u);
 }
 
+// A creation or an event that has nothing to do with how a SetData moves an object leaves the queue
+// to the simulator's own time, so a client's lights or engine events do not carry out on its thread
+// the positions it sent just before; a freeze carries out the SetData sent before it first.
+TEST_F(SimulatorTest, OnlyCallsASetDataDependsOnCarryTheQueueOut) {
+    const uint32_t id = createForPositions({"HBABC"}).at(0);
+    simc::mapClientEventToSimEvent(m_handle, 6, "TOGGLE_NAV_LIGHTS");
+    simc::transmitClientEvent(m_handle, id, 5, 1, 301, 0);
+    m_sim->runFrames(1);
+    dispatch();
+
+    const double first[2] = {47.01, 8.01};
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof first, first);
+    simc::transmitClientEvent(m_handle, id, 6, 0, 301, 0);
+    const simc::InitPosition init{47.001, 8.001, 1400, 0, 0, 90, 1, 0};
+    simc::aiCreateNonAtcAircraft(m_handle, "Cessna 172", "HBDEF", init, 4);
+    EXPECT_EQ(m_sim->queuedSetData(), 1u);
+
+    // Unfrozen after the next SetData: that one still moves the object, the one after does not.
+    const double second[2] = {47.02, 8.02};
+    const double third[2] = {47.03, 8.03};
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof second, second);
+    simc::transmitClientEvent(m_handle, id, 5, 0, 301, 0);
+    EXPECT_EQ(m_sim->queuedSetData(), 0u);
+    simc::setDataOnSimObject(m_handle, 3, id, 0, 0, sizeof third, third);
+    const simc::SimObject read = *m_sim->object(id);
+    EXPECT_DOUBLE_EQ(read.latitude, 47.02);
+    EXPECT_EQ(read.positionsApplied, 2u);
+    EXPECT_EQ(m_sim->aiObjects().size(), 2u);
+}
+
 // What the simulator cannot carry out of a SetData reaches the client as an exception with the call's
 // packet id and the parameter at fault; the call itself went out and answered OK.
 TEST_F(SimulatorTest, SetDataTheSimulatorCannotCarryOutComesBackAsAnException) {
