@@ -18,9 +18,9 @@
 #   minute | RSS as the exit begins | RSS growth | RSS max (the exit included) | own CPU % | own CPU %
 #   of the last minute
 # The CPU columns are the kernel's tick counts (/proc/PID/stat), as a process monitor shows them. Ticks
-# charge a whole tick to the thread that runs when the timer fires, and a thread that wakes every
-# 10 ms on a timer tends to run at just those moments, so for short periodic work they read high; the
-# "own" columns are therefore the scheduler's exact run time of each thread (/proc/PID/task/TID/schedstat).
+# are samples (a whole tick goes to the thread that runs when the timer fires), which can be off for
+# short work that wakes on a timer; the "own" columns are the scheduler's exact run time of each thread
+# (/proc/PID/task/TID/schedstat) instead.
 # "Own" is the program's own threads: the whole process less the embedded simulator's frame thread,
 # whose work is the simulator's in real use (threads are told apart by their names). Each thread's
 # CPU % over the same window, by ticks and by run time, goes to the row's threads.txt.
