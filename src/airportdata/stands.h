@@ -5,6 +5,7 @@
 //       <opt reg="G-EUUA" day="1" hh="14,15,16" cs="BAW123:BAW124" />
 //   </parkpos>
 // A stand is addressed by its `number` (1-based position in g_stands) and in files by its `id`.
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -122,6 +123,10 @@ struct Stand {
 
     // One schedule per option, in the options' order.
     const std::vector<OptionSchedule>& schedules() const { return m_schedules; }
+    // How many options, from the first, have a schedule: all of them, unless the options were changed
+    // without optionsChanged() (a debug build's search stops at that); a walk over the schedules
+    // stays within it.
+    size_t scheduledOptions() const { return std::min(m_schedules.size(), options.size()); }
     // Every option's ordinal is its position, so numbering the options would change nothing.
     bool ordinalsInPosition() const { return m_ordinalsInPosition; }
     // The schedules are one per option and each holds its option's day, kind and half-hours (a

@@ -149,7 +149,7 @@ void lf_markLeavingStayers(WeekSlot slot)
             stripped.pop_back();
         const auto day = static_cast<int32_t>(gf_slotDay(slot));
         const std::vector<OptionSchedule>& schedules = stand->schedules();
-        for (size_t i = 0; i < std::min(schedules.size(), stand->options.size()); ++i) {
+        for (size_t i = 0; i < stand->scheduledOptions(); ++i) {
             // Only options of the slot's day can be the stayer's arrival.
             if (static_cast<int32_t>(schedules[i].day) == day &&
                 lf_markLeavingStayer(stayer, slot, stripped, stand->options[i], *stand))
@@ -196,7 +196,7 @@ bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraf
     // The schedules tell the options of a day without reading them.
     const std::vector<OptionSchedule>& schedules = stand->schedules();
     bool sameDayKind = false;
-    for (size_t i = 0; i < std::min(schedules.size(), stand->options.size()); ++i) {
+    for (size_t i = 0; i < stand->scheduledOptions(); ++i) {
         if (static_cast<int32_t>(schedules[i].day) != day)
             continue;
         const StandOption& option = stand->options[i];
@@ -210,7 +210,7 @@ bool lf_optionStillDue(WeekSlot slot, int32_t standNumber, const OccupantAircraf
         return false;
     const int32_t previousDay = day == 1 ? 7 : day - 1;
     const int32_t down = g_lastHalfHour - std::min(window - halfHour, g_lastHalfHour - 1);
-    for (size_t i = 0; i < std::min(schedules.size(), stand->options.size()); ++i) {
+    for (size_t i = 0; i < stand->scheduledOptions(); ++i) {
         const StandOption& option = stand->options[i];
         if (static_cast<int32_t>(schedules[i].day) == previousDay &&
             lf_optionOfKind(option, aircraft.airline, aircraft.type) && option.day == previousDay &&

@@ -151,8 +151,7 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
     const uint32_t searchedHalfHour = gf_slotHalfHour(searched);
     assert(stand.schedulesCoverOptions());
     const std::vector<OptionSchedule>& schedules = stand.schedules();
-    // The bound keeps a stale list (a debug build stops above) within the options.
-    for (size_t i = 0; i < std::min(schedules.size(), stand.options.size()); ++i) {
+    for (size_t i = 0; i < stand.scheduledOptions(); ++i) {
         // Most options are ruled out by their schedule, without reading the option.
         if (!schedules[i].mayHold(soft, anyDay, searchedDay, searchedHalfHour))
             continue;
