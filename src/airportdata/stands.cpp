@@ -1,6 +1,7 @@
 #include "airportdata/stands.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -259,8 +260,36 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
         a.neighbours.shrink_to_fit();
 }
 
+namespace {
+
+// Every option's ordinal is its position (a debug build's check of the stand's mark).
+bool lf_ordinalsAtTheirPositions(const Stand& stand)
+{
+    for (size_t i = 0; i < stand.options.size(); ++i)
+        if (stand.options[i].ordinal != static_cast<int32_t>(i) + 1)
+            return false;
+    return true;
+}
+
+void lf_prefetchForNumbering(const Stand& stand)
+{
+    for (const StandOption& option : stand.options)
+        __builtin_prefetch(&option.ordinal, 1);
+    constexpr size_t perLine = 64 / sizeof(OptionSchedule);
+    for (size_t i = 0; i < stand.schedules().size(); i += perLine)
+        __builtin_prefetch(&stand.schedules()[i], 1);
+}
+
+}  // namespace
+
 void gf_numberOptions(Stand& stand)
 {
+    // Most stands come to each adjustment as numbered at the last one (the plan switches an option off
+    // only when its aircraft is ruled out), and numbering reads every option: those are left as they are.
+    if (stand.ordinalsInPosition()) {
+        assert(lf_ordinalsAtTheirPositions(stand) && stand.schedulesCoverOptions());
+        return;
+    }
     // Switched-off options keep their place, so an ordinal k that is not 0 already sits at
     // position k - 1; an ordinal that is not at its position is mapped to where it moved.
     std::unordered_map<int32_t, int32_t> renumbered;
@@ -282,23 +311,10 @@ void gf_numberOptions(Stand& stand)
                 entry.ordinal = moved->second;
 }
 
-namespace {
-
-void lf_prefetchForNumbering(const Stand& stand)
-{
-    for (const StandOption& option : stand.options)
-        __builtin_prefetch(&option.ordinal, 1);
-    constexpr size_t perLine = 64 / sizeof(OptionSchedule);
-    for (size_t i = 0; i < stand.schedules().size(); i += perLine)
-        __builtin_prefetch(&stand.schedules()[i], 1);
-}
-
-}  // namespace
-
 void gf_numberAllOptions(std::vector<Stand>& stands)
 {
     for (size_t k = 0; k < stands.size(); ++k) {
-        if (k + 1 < stands.size())
+        if (k + 1 < stands.size() && !stands[k + 1].ordinalsInPosition())
             lf_prefetchForNumbering(stands[k + 1]);
         gf_numberOptions(stands[k]);
     }

@@ -117,8 +117,9 @@ struct Stand {
     void setOptionHalfHour(size_t index, uint32_t halfHour);
     // Switches the option at that index off for the current plan (ordinal 0).
     void switchOffOption(size_t index);
-    // To be called after options were added, removed or replaced, or their days, kinds or half-hours
-    // set, other than through the members above: the schedules and the position mark follow them.
+    // To be called after options were added, removed or replaced, or their days, kinds, half-hours or
+    // ordinals set, other than through the members above: the schedules and the position mark follow
+    // them (numbering trusts the mark, a search the schedules).
     void optionsChanged();
 
     // One schedule per option, in the options' order.
@@ -149,11 +150,13 @@ void gf_numberStands(std::vector<Stand>& stands);
 // Stand b is a neighbour of a when a.radius + b.radius > 1.1 x their distance (nm).
 void gf_buildNeighbours(std::vector<Stand>& stands);
 // Numbers a stand's options 1..n in vector order (switched-off ones come back on). Ordinals
-// held in the slot maps follow their options; the stand's schedules are made again.
+// held in the slot maps follow their options, and the stand's schedules are made again. A stand
+// whose mark says its ordinals are in position is left as it is (nothing would change): an option
+// changed in place must be followed by optionsChanged(), as everywhere else.
 void gf_numberOptions(Stand& stand);
 
-// gf_numberOptions for every stand, on cold caches: the options of the next stand are asked for
-// while one stand's are numbered, so that their cache misses overlap.
+// gf_numberOptions for every stand, on cold caches: the options of the next stand to be numbered are
+// asked for while one stand's are numbered, so that their cache misses overlap.
 void gf_numberAllOptions(std::vector<Stand>& stands);
 
 // Linear searches, first match; nullptr when none.
