@@ -39,13 +39,23 @@ OptionSchedule OptionSchedule::of(const StandOption& option)
     return schedule;
 }
 
+void Stand::addToSummary(const OptionSchedule& schedule)
+{
+    const size_t kind = schedule.soft != 0 ? 8 : 0;
+    m_halfHoursByKindAndDay[kind] |= schedule.halfHours;
+    if (schedule.day >= 1 && schedule.day <= 7)
+        m_halfHoursByKindAndDay[kind + schedule.day] |= schedule.halfHours;
+}
+
 void Stand::optionsChanged()
 {
     m_schedules.clear();
     m_schedules.reserve(options.size());
+    m_halfHoursByKindAndDay.fill(0);
     m_ordinalsInPosition = true;
     for (size_t i = 0; i < options.size(); ++i) {
         m_schedules.push_back(OptionSchedule::of(options[i]));
+        addToSummary(m_schedules.back());
         m_ordinalsInPosition = m_ordinalsInPosition && options[i].ordinal == static_cast<int32_t>(i) + 1;
     }
 }
@@ -59,6 +69,11 @@ bool Stand::schedulesCoverOptions() const
         if (schedule.day != m_schedules[i].day || schedule.soft != m_schedules[i].soft ||
             (schedule.halfHours & ~m_schedules[i].halfHours) != 0)
             return false;
+        const size_t kind = schedule.soft != 0 ? 8 : 0;
+        const size_t day = schedule.day >= 1 && schedule.day <= 7 ? schedule.day : 0;
+        if ((schedule.halfHours & ~m_halfHoursByKindAndDay[kind]) != 0 ||
+            (schedule.halfHours & ~m_halfHoursByKindAndDay[kind + day]) != 0)
+            return false;
     }
     return true;
 }
@@ -67,6 +82,7 @@ void Stand::setOptionHalfHour(size_t index, uint32_t halfHour)
 {
     options.at(index).halfHours.set(halfHour);
     m_schedules.at(index).halfHours |= uint64_t{1} << halfHour;
+    addToSummary(m_schedules[index]);
 }
 
 void Stand::switchOffOption(size_t index)
@@ -102,6 +118,7 @@ int32_t Stand::addOption(const std::string& aircraftAirline, const std::string& 
     // Options are numbered by position; switched-off ones (0) keep theirs for the renumbering.
     option.ordinal = static_cast<int32_t>(options.size()) + 1;
     m_schedules.push_back(OptionSchedule::of(option));
+    addToSummary(m_schedules.back());
     options.push_back(std::move(option));
     return options.back().ordinal;
 }

@@ -6,6 +6,7 @@
 //   </parkpos>
 // A stand is addressed by its `number` (1-based position in g_stands) and in files by its `id`.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -124,18 +125,31 @@ struct Stand {
 
     // One schedule per option, in the options' order.
     const std::vector<OptionSchedule>& schedules() const { return m_schedules; }
+    // Whether the schedule of any option may hold the half-hour on that day (any day when anyDay), of
+    // that kind: a search passes a stand that cannot by without reading its schedules.
+    bool anyScheduleMayHold(bool isSoft, bool anyDay, int32_t onDay, uint32_t halfHour) const
+    {
+        const auto day = static_cast<size_t>(anyDay || onDay < 1 || onDay > 7 ? 0 : onDay);
+        return ((m_halfHoursByKindAndDay[(isSoft ? 8 : 0) + day] >> halfHour) & 1u) != 0;
+    }
     // How many options, from the first, have a schedule: all of them, unless the options were changed
     // without optionsChanged() (a debug build's search stops at that); a walk over the schedules
     // stays within it.
     size_t scheduledOptions() const { return std::min(m_schedules.size(), options.size()); }
     // Every option's ordinal is its position, so numbering the options would change nothing.
     bool ordinalsInPosition() const { return m_ordinalsInPosition; }
-    // The schedules are one per option and each holds its option's day, kind and half-hours (a
-    // check for the debug builds and the tests: a search trusts them).
+    // The schedules are one per option, each holds its option's day, kind and half-hours, and their
+    // union by kind and day holds them (a check for the debug builds and the tests: a search trusts
+    // them).
     bool schedulesCoverOptions() const;
 
 private:
+    void addToSummary(const OptionSchedule& schedule);
+
     std::vector<OptionSchedule> m_schedules;
+    // The union of the schedules' half-hours by kind (real 0..7, soft 8..15) and day (1..7; 0 every
+    // day, options of a day outside 1..7 included).
+    std::array<uint64_t, 16> m_halfHoursByKindAndDay{};
     bool m_ordinalsInPosition{};
 };
 

@@ -150,6 +150,8 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
     const int32_t searchedDay = static_cast<int32_t>(gf_slotDay(searched));
     const uint32_t searchedHalfHour = gf_slotHalfHour(searched);
     assert(stand.schedulesCoverOptions());
+    if (!stand.anyScheduleMayHold(soft, anyDay, searchedDay, searchedHalfHour))
+        return;
     const std::vector<OptionSchedule>& schedules = stand.schedules();
     for (size_t i = 0; i < stand.scheduledOptions(); ++i) {
         // Most options are ruled out by their schedule, without reading the option.
