@@ -339,6 +339,10 @@ void gf_numberAllOptions(std::vector<Stand>& stands)
 
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number)
 {
+    // Numbered stands stand at their number's place.
+    if (number >= 1 && static_cast<size_t>(number) <= stands.size() &&
+        stands[static_cast<size_t>(number) - 1].number == number)
+        return &stands[static_cast<size_t>(number) - 1];
     for (Stand& stand : stands)
         if (stand.number == number)
             return &stand;

@@ -173,8 +173,10 @@ void gf_numberOptions(Stand& stand);
 // asked for while one stand's are numbered, so that their cache misses overlap.
 void gf_numberAllOptions(std::vector<Stand>& stands);
 
-// Linear searches, first match; nullptr when none.
+// The stand with that number: at once at its number's place once the stands are numbered, else
+// the first match of a linear search; nullptr when none.
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number);
+// Linear searches, first match; nullptr when none.
 Stand* gf_findStandById(std::vector<Stand>& stands, const std::string& id);
 // The park airport's stand with that id (g_stands; the caller owns the stand list's thread).
 Stand* gf_findStand(const std::string& id);

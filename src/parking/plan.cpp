@@ -232,9 +232,6 @@ bool lf_continuesNext(const Stand& stand, const StandOption& option, WeekSlot no
 
 Stand* lf_standByNumber(int32_t number)
 {
-    if (number >= 1 && static_cast<size_t>(number) <= g_stands.size() &&
-        g_stands[static_cast<size_t>(number) - 1].number == number)
-        return &g_stands[static_cast<size_t>(number) - 1];
     return gf_findStandByNumber(g_stands, number);
 }
 
