@@ -1,6 +1,7 @@
 #include "airportdata/stands.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -38,13 +39,23 @@ OptionSchedule OptionSchedule::of(const StandOption& option)
     return schedule;
 }
 
+void Stand::addToSummary(const OptionSchedule& schedule)
+{
+    const size_t kind = schedule.soft != 0 ? 8 : 0;
+    m_halfHoursByKindAndDay[kind] |= schedule.halfHours;
+    if (schedule.day >= 1 && schedule.day <= 7)
+        m_halfHoursByKindAndDay[kind + schedule.day] |= schedule.halfHours;
+}
+
 void Stand::optionsChanged()
 {
     m_schedules.clear();
     m_schedules.reserve(options.size());
+    m_halfHoursByKindAndDay.fill(0);
     m_ordinalsInPosition = true;
     for (size_t i = 0; i < options.size(); ++i) {
         m_schedules.push_back(OptionSchedule::of(options[i]));
+        addToSummary(m_schedules.back());
         m_ordinalsInPosition = m_ordinalsInPosition && options[i].ordinal == static_cast<int32_t>(i) + 1;
     }
 }
@@ -58,6 +69,11 @@ bool Stand::schedulesCoverOptions() const
         if (schedule.day != m_schedules[i].day || schedule.soft != m_schedules[i].soft ||
             (schedule.halfHours & ~m_schedules[i].halfHours) != 0)
             return false;
+        const size_t kind = schedule.soft != 0 ? 8 : 0;
+        const size_t day = schedule.day >= 1 && schedule.day <= 7 ? schedule.day : 0;
+        if ((schedule.halfHours & ~m_halfHoursByKindAndDay[kind]) != 0 ||
+            (schedule.halfHours & ~m_halfHoursByKindAndDay[kind + day]) != 0)
+            return false;
     }
     return true;
 }
@@ -66,6 +82,7 @@ void Stand::setOptionHalfHour(size_t index, uint32_t halfHour)
 {
     options.at(index).halfHours.set(halfHour);
     m_schedules.at(index).halfHours |= uint64_t{1} << halfHour;
+    addToSummary(m_schedules[index]);
 }
 
 void Stand::switchOffOption(size_t index)
@@ -101,6 +118,7 @@ int32_t Stand::addOption(const std::string& aircraftAirline, const std::string& 
     // Options are numbered by position; switched-off ones (0) keep theirs for the renumbering.
     option.ordinal = static_cast<int32_t>(options.size()) + 1;
     m_schedules.push_back(OptionSchedule::of(option));
+    addToSummary(m_schedules.back());
     options.push_back(std::move(option));
     return options.back().ordinal;
 }
@@ -259,8 +277,36 @@ void gf_buildNeighbours(std::vector<Stand>& stands)
         a.neighbours.shrink_to_fit();
 }
 
+namespace {
+
+// Every option's ordinal is its position (a debug build's check of the stand's mark).
+bool lf_ordinalsAtTheirPositions(const Stand& stand)
+{
+    for (size_t i = 0; i < stand.options.size(); ++i)
+        if (stand.options[i].ordinal != static_cast<int32_t>(i) + 1)
+            return false;
+    return true;
+}
+
+void lf_prefetchForNumbering(const Stand& stand)
+{
+    for (const StandOption& option : stand.options)
+        __builtin_prefetch(&option.ordinal, 1);
+    constexpr size_t perLine = 64 / sizeof(OptionSchedule);
+    for (size_t i = 0; i < stand.schedules().size(); i += perLine)
+        __builtin_prefetch(&stand.schedules()[i], 1);
+}
+
+}  // namespace
+
 void gf_numberOptions(Stand& stand)
 {
+    // Most stands come to each adjustment as numbered at the last one (the plan switches an option off
+    // only when its aircraft is ruled out), and numbering reads every option: those are left as they are.
+    if (stand.ordinalsInPosition()) {
+        assert(lf_ordinalsAtTheirPositions(stand) && stand.schedulesCoverOptions());
+        return;
+    }
     // Switched-off options keep their place, so an ordinal k that is not 0 already sits at
     // position k - 1; an ordinal that is not at its position is mapped to where it moved.
     std::unordered_map<int32_t, int32_t> renumbered;
@@ -282,23 +328,10 @@ void gf_numberOptions(Stand& stand)
                 entry.ordinal = moved->second;
 }
 
-namespace {
-
-void lf_prefetchForNumbering(const Stand& stand)
-{
-    for (const StandOption& option : stand.options)
-        __builtin_prefetch(&option.ordinal, 1);
-    constexpr size_t perLine = 64 / sizeof(OptionSchedule);
-    for (size_t i = 0; i < stand.schedules().size(); i += perLine)
-        __builtin_prefetch(&stand.schedules()[i], 1);
-}
-
-}  // namespace
-
 void gf_numberAllOptions(std::vector<Stand>& stands)
 {
     for (size_t k = 0; k < stands.size(); ++k) {
-        if (k + 1 < stands.size())
+        if (k + 1 < stands.size() && !stands[k + 1].ordinalsInPosition())
             lf_prefetchForNumbering(stands[k + 1]);
         gf_numberOptions(stands[k]);
     }
@@ -306,6 +339,10 @@ void gf_numberAllOptions(std::vector<Stand>& stands)
 
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number)
 {
+    // Numbered stands stand at their number's place.
+    if (number >= 1 && static_cast<size_t>(number) <= stands.size() &&
+        stands[static_cast<size_t>(number) - 1].number == number)
+        return &stands[static_cast<size_t>(number) - 1];
     for (Stand& stand : stands)
         if (stand.number == number)
             return &stand;

@@ -6,6 +6,7 @@
 //   </parkpos>
 // A stand is addressed by its `number` (1-based position in g_stands) and in files by its `id`.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -117,24 +118,38 @@ struct Stand {
     void setOptionHalfHour(size_t index, uint32_t halfHour);
     // Switches the option at that index off for the current plan (ordinal 0).
     void switchOffOption(size_t index);
-    // To be called after options were added, removed or replaced, or their days, kinds or half-hours
-    // set, other than through the members above: the schedules and the position mark follow them.
+    // To be called after options were added, removed or replaced, or their days, kinds, half-hours or
+    // ordinals set, other than through the members above: the schedules and the position mark follow
+    // them (numbering trusts the mark, a search the schedules).
     void optionsChanged();
 
     // One schedule per option, in the options' order.
     const std::vector<OptionSchedule>& schedules() const { return m_schedules; }
+    // Whether the schedule of any option may hold the half-hour on that day (any day when anyDay), of
+    // that kind: a search passes a stand that cannot by without reading its schedules.
+    bool anyScheduleMayHold(bool isSoft, bool anyDay, int32_t onDay, uint32_t halfHour) const
+    {
+        const auto day = static_cast<size_t>(anyDay || onDay < 1 || onDay > 7 ? 0 : onDay);
+        return ((m_halfHoursByKindAndDay[(isSoft ? 8 : 0) + day] >> halfHour) & 1u) != 0;
+    }
     // How many options, from the first, have a schedule: all of them, unless the options were changed
     // without optionsChanged() (a debug build's search stops at that); a walk over the schedules
     // stays within it.
     size_t scheduledOptions() const { return std::min(m_schedules.size(), options.size()); }
     // Every option's ordinal is its position, so numbering the options would change nothing.
     bool ordinalsInPosition() const { return m_ordinalsInPosition; }
-    // The schedules are one per option and each holds its option's day, kind and half-hours (a
-    // check for the debug builds and the tests: a search trusts them).
+    // The schedules are one per option, each holds its option's day, kind and half-hours, and their
+    // union by kind and day holds them (a check for the debug builds and the tests: a search trusts
+    // them).
     bool schedulesCoverOptions() const;
 
 private:
+    void addToSummary(const OptionSchedule& schedule);
+
     std::vector<OptionSchedule> m_schedules;
+    // The union of the schedules' half-hours by kind (real 0..7, soft 8..15) and day (1..7; 0 every
+    // day, options of a day outside 1..7 included).
+    std::array<uint64_t, 16> m_halfHoursByKindAndDay{};
     bool m_ordinalsInPosition{};
 };
 
@@ -149,15 +164,19 @@ void gf_numberStands(std::vector<Stand>& stands);
 // Stand b is a neighbour of a when a.radius + b.radius > 1.1 x their distance (nm).
 void gf_buildNeighbours(std::vector<Stand>& stands);
 // Numbers a stand's options 1..n in vector order (switched-off ones come back on). Ordinals
-// held in the slot maps follow their options; the stand's schedules are made again.
+// held in the slot maps follow their options, and the stand's schedules are made again. A stand
+// whose mark says its ordinals are in position is left as it is (nothing would change): an option
+// changed in place must be followed by optionsChanged(), as everywhere else.
 void gf_numberOptions(Stand& stand);
 
-// gf_numberOptions for every stand, on cold caches: the options of the next stand are asked for
-// while one stand's are numbered, so that their cache misses overlap.
+// gf_numberOptions for every stand, on cold caches: the options of the next stand to be numbered are
+// asked for while one stand's are numbered, so that their cache misses overlap.
 void gf_numberAllOptions(std::vector<Stand>& stands);
 
-// Linear searches, first match; nullptr when none.
+// The stand with that number: at once at its number's place once the stands are numbered, else
+// the first match of a linear search; nullptr when none.
 Stand* gf_findStandByNumber(std::vector<Stand>& stands, int32_t number);
+// Linear searches, first match; nullptr when none.
 Stand* gf_findStandById(std::vector<Stand>& stands, const std::string& id);
 // The park airport's stand with that id (g_stands; the caller owns the stand list's thread).
 Stand* gf_findStand(const std::string& id);

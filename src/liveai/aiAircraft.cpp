@@ -141,13 +141,17 @@ void AiAircraft::recordCreationFailure() const {
 
 void gf_freeStand(int32_t standNumber, uint32_t exceptHexid) {
     if (standNumber == 0) return;
+    // Only live aircraft occupy stands, so a static's stand usually has nothing to free, and the
+    // adjustment frees one for every static it replaces.
+    Stand* stand = gf_findStandByNumber(g_stands, standNumber);
+    if (stand == nullptr || !stand->occupied) return;
     // A departure keeps the number of the stand it left; only one parked on it, or bound for it after
     // landing, still holds it. The stand is tested first: it shares a cache line with the states.
     for (const LiveAircraft& other : g_liveAircraft)
         if (other.standId == standNumber && other.hexid != exceptHexid && other.simState != g_simRemoving &&
             !other.removePending && (other.phase == g_phaseParked || other.phase == g_phaseToStand))
             return;
-    if (Stand* stand = gf_findStandByNumber(g_stands, standNumber)) stand->occupied = false;
+    stand->occupied = false;
 }
 
 void gf_removeAiAircraft(AiAircraft& aircraft) {

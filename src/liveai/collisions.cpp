@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/folders.h"
 #include "core/format.h"
@@ -55,9 +56,12 @@ bool gf_collisionAvoidanceAir(LiveAircraft& live) {
 void gf_collisionAvoidanceGround() {
     const LatLon user = lf_userAt();
     const double userHalf = lf_userHalfWingspan();
+    // Most aircraft are told apart by their latitudes alone, without the haversine's trigonometry.
     for (LiveAircraft& live : g_liveAircraft) {
         if (!live.onGround || live.simState != g_simReady) continue;
-        if (gf_distanceNm(user, gf_positionOf(live)) <= (userHalf + live.halfWingspanNm) * 1.1) {
+        const double reach = (userHalf + live.halfWingspanNm) * 1.1;
+        const LatLon at = gf_positionOf(live);
+        if (!gf_latitudeShowsFarther(user, at, reach) && gf_distanceNm(user, at) <= reach) {
             gf_removeAiAircraft(live);
             return;
         }
@@ -67,8 +71,9 @@ void gf_collisionAvoidanceGround() {
     s_lastParkedTestPosition = user;
     for (AiAircraft& parked : g_staticParkedAircraft) {
         if (parked.simState != g_simReady) continue;
-        if (gf_distanceNm(user, {parked.standLatitude, parked.standLongitude}) <=
-            (userHalf + parked.halfWingspanNm) * 1.1) {
+        const double reach = (userHalf + parked.halfWingspanNm) * 1.1;
+        const LatLon stand{parked.standLatitude, parked.standLongitude};
+        if (!gf_latitudeShowsFarther(user, stand, reach) && gf_distanceNm(user, stand) <= reach) {
             gf_removeAiAircraft(parked);
             return;
         }
@@ -77,9 +82,10 @@ void gf_collisionAvoidanceGround() {
 
 bool LiveAircraft::removeCollidingParked(AiAircraft& parked) const {
     if (parked.simState != g_simReady) return false;
-    if (gf_distanceNm(gf_positionOf(*this), {parked.standLatitude, parked.standLongitude}) >
-        (parked.halfWingspanNm + halfWingspanNm) * 1.1)
-        return false;
+    const double reach = (parked.halfWingspanNm + halfWingspanNm) * 1.1;
+    const LatLon at = gf_positionOf(*this);
+    const LatLon stand{parked.standLatitude, parked.standLongitude};
+    if (gf_latitudeShowsFarther(at, stand, reach) || gf_distanceNm(at, stand) > reach) return false;
     if (LOG.current)
         gf_log(qel::format("{:8}: {:8} removed for collision avoidance with live {}", gf_standIdText(parked.standId),
                            parked.callsign, callsign));
@@ -145,12 +151,17 @@ void gf_writeCallsignObjectIds() {
 void gf_collisionAvoidanceLiveParked()
 {
     if (!COLLISION_LIVE_PARKED_GND.current.load() || g_staticParkedAircraft.empty()) return;
-    for (LiveAircraft& live : g_liveAircraft) {
-        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) ||
-            live.simState != g_simReady || live.takeoffStarted || live.landed)
+    // What the AI step reads of each record is in the caches; the position last checked is not, and
+    // is asked for ahead. An aircraft standing where it was checked is passed by on that line alone.
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) {
+        if (i + ahead < g_liveAircraft.size()) __builtin_prefetch(&g_liveAircraft[i + ahead].parkedCheckLatitude);
+        LiveAircraft& live = g_liveAircraft[i];
+        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) || live.simState != g_simReady)
             continue;
         if (live.position.latitude == live.parkedCheckLatitude && live.position.longitude == live.parkedCheckLongitude)
             continue;
+        if (live.takeoffStarted || live.landed) continue;
         live.parkedCheckLatitude = live.position.latitude;
         live.parkedCheckLongitude = live.position.longitude;
         for (AiAircraft& parked : g_staticParkedAircraft)

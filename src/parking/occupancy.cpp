@@ -22,6 +22,7 @@ void PlanOccupancy::index(int32_t standCount)
         standBegin[number] += standBegin[number - 1];
     byStand.assign(static_cast<size_t>(standBegin.back()), -1);
     std::vector<int32_t> next(standBegin.begin(), standBegin.end() - 1);
+    std::sort(liveParkedCallsigns.begin(), liveParkedCallsigns.end());
     for (size_t k = 0; k < statics.size(); ++k) {
         const OccupantAircraft& aircraft = statics[k];
         if (!onStand(aircraft))
@@ -45,5 +46,5 @@ const OccupantAircraft* PlanOccupancy::firstReadyOn(int32_t number) const
 
 bool PlanOccupancy::isLiveParkedCallsign(const std::string& callsign) const
 {
-    return std::find(liveParkedCallsigns.begin(), liveParkedCallsigns.end(), callsign) != liveParkedCallsigns.end();
+    return std::binary_search(liveParkedCallsigns.begin(), liveParkedCallsigns.end(), callsign);
 }

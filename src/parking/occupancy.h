@@ -28,7 +28,7 @@ struct OccupantAircraft {
 struct PlanOccupancy {
     // In the order of the statically parked aircraft list.
     std::vector<OccupantAircraft> statics;
-    // Callsigns of the live aircraft parked at stands.
+    // Callsigns of the live aircraft parked at stands; index() sorts them for the lookup.
     std::vector<std::string> liveParkedCallsigns;
 
     // Filled by index(): per stand number, the first static in the simulator (simState 2) on it (-1
@@ -39,9 +39,11 @@ struct PlanOccupancy {
     std::vector<int32_t> standBegin;
     std::vector<int32_t> byStand;
 
-    // Builds the indexes for stand numbers 1..standCount; statics on other numbers are left out.
+    // Builds the indexes for stand numbers 1..standCount (statics on other numbers are left out) and
+    // sorts the live parked callsigns.
     void index(int32_t standCount);
     // The first static in the simulator on stand `number`; nullptr when none.
     const OccupantAircraft* firstReadyOn(int32_t number) const;
+    // After index().
     bool isLiveParkedCallsign(const std::string& callsign) const;
 };

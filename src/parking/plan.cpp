@@ -150,6 +150,8 @@ void lf_searchOneStand(Stand& stand, WeekSlot now, WeekSlot searched, bool soft,
     const int32_t searchedDay = static_cast<int32_t>(gf_slotDay(searched));
     const uint32_t searchedHalfHour = gf_slotHalfHour(searched);
     assert(stand.schedulesCoverOptions());
+    if (!stand.anyScheduleMayHold(soft, anyDay, searchedDay, searchedHalfHour))
+        return;
     const std::vector<OptionSchedule>& schedules = stand.schedules();
     for (size_t i = 0; i < stand.scheduledOptions(); ++i) {
         // Most options are ruled out by their schedule, without reading the option.
@@ -230,9 +232,6 @@ bool lf_continuesNext(const Stand& stand, const StandOption& option, WeekSlot no
 
 Stand* lf_standByNumber(int32_t number)
 {
-    if (number >= 1 && static_cast<size_t>(number) <= g_stands.size() &&
-        g_stands[static_cast<size_t>(number) - 1].number == number)
-        return &g_stands[static_cast<size_t>(number) - 1];
     return gf_findStandByNumber(g_stands, number);
 }
 
@@ -304,14 +303,50 @@ void lf_takeStand(Stand& stand)
     }
 }
 
+namespace {
+
+// A search reads of each stand its marks, the union of its schedules and, where that may hold the
+// searched half-hour, its schedules. On cold caches (an adjustment comes every 20 minutes) each is a
+// miss, so they are asked for ahead: the stand's own lines some stands on, its schedules (their place
+// is read from those lines) half as far on, so that the misses of several stands overlap.
+constexpr size_t s_standLinesAhead = 12;
+constexpr size_t s_schedulesAhead = 6;
+
+void lf_prefetchStandLines(const Stand& stand)
+{
+    const char* const first = reinterpret_cast<const char*>(&stand.taken);
+    const char* const last = reinterpret_cast<const char*>(&stand + 1);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+}
+
+void lf_prefetchSchedules(const Stand& stand, bool soft, bool anyDay, int32_t day, uint32_t halfHour)
+{
+    if (stand.blocked || stand.taken || !stand.anyScheduleMayHold(soft, anyDay, day, halfHour))
+        return;
+    const std::vector<OptionSchedule>& schedules = stand.schedules();
+    for (size_t i = 0; i < schedules.size(); i += 64 / sizeof(OptionSchedule))
+        __builtin_prefetch(&schedules[i]);
+}
+
+}  // namespace
+
 void lf_searchStands(WeekSlot slot, bool soft, int32_t fitOffset, std::vector<OccupantCandidate>& out,
                      ChosenRegistrations& chosenRegistrations, const PlanOccupancy& occupancy)
 {
     const WeekSlot searched = lf_searchedSlot(slot, fitOffset);
+    const bool anyDay = WEEK.current.load();
+    const auto searchedDay = static_cast<int32_t>(gf_slotDay(searched));
+    const uint32_t searchedHalfHour = gf_slotHalfHour(searched);
     std::vector<int32_t> collected;
     collected.reserve(16);
     try {
-        for (Stand& stand : g_stands) {
+        for (size_t k = 0; k < g_stands.size(); ++k) {
+            if (k + s_standLinesAhead < g_stands.size())
+                lf_prefetchStandLines(g_stands[k + s_standLinesAhead]);
+            if (k + s_schedulesAhead < g_stands.size())
+                lf_prefetchSchedules(g_stands[k + s_schedulesAhead], soft, anyDay, searchedDay, searchedHalfHour);
+            Stand& stand = g_stands[k];
             if (stand.blocked || stand.taken)
                 continue;
             lf_searchOneStand(stand, slot, searched, soft, fitOffset, out, chosenRegistrations, occupancy, collected);

@@ -83,10 +83,10 @@ TEST_F(ApfMergeTest, LearnedRoundTripKeepsEveryOptionAndHalfHour)
     EXPECT_EQ(info.learnedPath, g_learnedPath);
     Stand& a1 = g_stands.at(0);
     a1.addOption("BAW", "A320", false, gf_makeWeekSlot(1, 16), "BAW7", "G-AAAA");
-    a1.options[1].halfHours.set(17);
-    a1.options[0].ordinal = 0;  // switched off by the plan when the save comes
+    a1.setOptionHalfHour(1, 17);
+    a1.switchOffOption(0);  // by the plan when the save comes
     g_stands.at(1).addOption("EZY", "A319", true, gf_makeWeekSlot(3, 40), "EZY1", "");
-    g_stands.at(1).options[0].halfHours.set(41);
+    g_stands.at(1).setOptionHalfHour(0, 41);
     save();
 
     ASSERT_EQ(load(), "");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/geodesy.h"
 #include "refdata/dbase.h"
 
@@ -117,8 +119,8 @@ TEST(StandsTest, LearningAfterSwitchedOffOptionsKeepsThemAndTheirSlotBookkeeping
     Stand stand("A1", {optionOf("G-AAAA", 1), optionOf("G-BBBB", 2), optionOf("G-CCCC", 3)}, {51, 0, 0}, 30, false,
                 false, false);
     stand.realSlots[0x4001] = {gf_makeWeekSlot(1, 10), 3};  // names G-CCCC
-    stand.options[1].ordinal = 0;                             // switched off by the plan
-    stand.options[2].ordinal = 0;
+    stand.switchOffOption(1);  // by the plan
+    stand.switchOffOption(2);
 
     const int32_t added = stand.addOption("BAW", "A320", false, gf_makeWeekSlot(2, 20), "BAW12_", "G-DDDD");
     stand.realSlots[0x4002] = {gf_makeWeekSlot(2, 20), added};
@@ -135,6 +137,55 @@ TEST(StandsTest, LearningAfterSwitchedOffOptionsKeepsThemAndTheirSlotBookkeeping
     EXPECT_EQ(stand.options[3].csPrefix, "BAW12");
     EXPECT_TRUE(stand.options[3].learned);
     EXPECT_TRUE(stand.options[3].halfHours.test(20));
+}
+
+// Numbering leaves a stand alone when its mark says every ordinal is at its position, so each way
+// ordinals change must keep the mark true; numbering then gives 1..n whatever came before.
+TEST(StandsTest, PositionMarkFollowsEveryWayOrdinalsChange)
+{
+    struct Row {
+        const char* name;
+        std::vector<int32_t> ordinals;  // of the options the stand is made with
+        std::function<void(Stand&)> change;
+        bool inPosition;  // afterwards
+    };
+    const WeekSlot slot = gf_makeWeekSlot(2, 20);
+    const Row rows[] = {
+        {"made numbered", {1, 2, 3}, [](Stand&) {}, true},
+        {"made from a file with a gap", {1, 3, 4}, [](Stand&) {}, false},
+        {"made with one switched off", {1, 0, 3}, [](Stand&) {}, false},
+        {"an option learned", {1, 2}, [&](Stand& s) { s.addOption("BAW", "A320", false, slot, "BAW1", "G-D"); }, true},
+        {"an option learned beside a switched-off one", {1, 2},
+         [&](Stand& s) {
+             s.switchOffOption(0);
+             s.addOption("BAW", "A320", false, slot, "BAW1", "G-D");
+         },
+         false},
+        {"switched off by a plan", {1, 2, 3}, [](Stand& s) { s.switchOffOption(2); }, false},
+        {"a slot marked", {1, 2}, [&](Stand& s) { s.markOptionSlot(slot, 2, "BAW1"); }, true},
+        {"an ordinal written in place, then optionsChanged",
+         {1, 2},
+         [](Stand& s) {
+             s.options[0].ordinal = 0;
+             s.optionsChanged();
+         },
+         false},
+        {"numbered", {1, 0, 7}, [](Stand& s) { gf_numberOptions(s); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<StandOption> options;
+        for (size_t i = 0; i < row.ordinals.size(); ++i)
+            options.push_back(optionOf("G-" + std::to_string(i), row.ordinals[i]));
+        Stand stand("A1", std::move(options), {51, 0, 0}, 30, false, false, false);
+        row.change(stand);
+        EXPECT_EQ(stand.ordinalsInPosition(), row.inPosition);
+        gf_numberOptions(stand);
+        for (size_t i = 0; i < stand.options.size(); ++i)
+            EXPECT_EQ(stand.options[i].ordinal, static_cast<int32_t>(i) + 1) << i;
+        EXPECT_TRUE(stand.ordinalsInPosition());
+        EXPECT_TRUE(stand.schedulesCoverOptions());
+    }
 }
 
 TEST(StandsTest, AddOptionRefusesAHalfHourOutOfRange)

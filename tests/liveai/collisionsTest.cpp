@@ -93,6 +93,48 @@ TEST_F(CollisionsTest, UserOnTheGroundWithItsWingspanUnknown) {
     EXPECT_EQ(inside.simState, g_simRemoving);
 }
 
+// A taxiing live aircraft removes a static whose stand is within both half wingspans (x 1.1), whichever
+// way it lies (north and south of it, latitude alone tells most apart); one standing where it was last
+// checked is not looked at again.
+TEST_F(CollisionsTest, TaxiingAircraftAndTheStaticsBesideIt) {
+    COLLISION_LIVE_PARKED_GND.current = true;
+    const double reach = (20.0 + 17.0) / 1852 * 1.1;  // both half wingspans, nm
+    const struct {
+        const char* name;
+        double nm;
+        double bearingDeg;
+        bool checkedHere;  // standing where it was last checked
+        bool removed;
+    } rows[] = {
+        {"north, just inside", reach * 0.98, 0, false, true},
+        {"north, just outside", reach * 1.02, 0, false, false},
+        {"south, just inside", reach * 0.98, 180, false, true},
+        {"east, just inside", reach * 0.98, 90, false, true},
+        {"east, just outside", reach * 1.02, 90, false, false},
+        {"inside, but standing where it was checked", reach * 0.98, 0, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_liveAircraft.clear();
+        g_staticParkedAircraft.clear();
+        LiveAircraft& live = gf_addTestLive(30001, "KLM1", g_simReady, kUser.latitude, kUser.longitude, 0);
+        live.phase = g_phaseTaxi;
+        live.halfWingspanNm = 17.0 / 1852;
+        live.parkedCheckLatitude = row.checkedHere ? kUser.latitude : 0.0;
+        live.parkedCheckLongitude = row.checkedHere ? kUser.longitude : 0.0;
+        const LatLon stand = gf_destinationPoint(kUser, row.bearingDeg * g_degToRad, row.nm * kFeetPerNm);
+        AiAircraft& parked = g_staticParkedAircraft.emplace_back();
+        parked.hexid = 1;
+        parked.objectId = 500;
+        parked.simState = g_simReady;
+        parked.standLatitude = stand.latitude;
+        parked.standLongitude = stand.longitude;
+        parked.halfWingspanNm = 20.0 / 1852;
+        gf_collisionAvoidanceLiveParked();
+        EXPECT_EQ(parked.simState, row.removed ? g_simRemoving : g_simReady);
+    }
+}
+
 TEST_F(CollisionsTest, TheLiveLimit) {
     userAt(5000, 5000);
     around(30001, 10.00, 0, 0, 5000, false);

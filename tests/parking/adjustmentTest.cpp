@@ -166,7 +166,7 @@ TEST_F(AdjustmentTest, OptionStillDueWithinTheWindowAndIntoTheDayBefore)
         g_stands.clear();
         threeStands(row.options);
         if (std::string(row.name).find("switched-off") != std::string::npos)
-            g_stands[0].options[0].ordinal = 0;
+            g_stands[0].switchOffOption(0);
         g_realFitReached = row.realFit;
         g_softFitReached = row.softFit;
         EXPECT_EQ(lf_optionStillDue(row.now, 1, aircraft), row.due);
@@ -260,7 +260,7 @@ TEST_F(AdjustmentTest, AdjustmentPlansTheFreeStandsAndReports)
         g_stands.push_back(gf_parkingStand(qel::format("S{}", i + 1), 51.47, -0.46 + 0.01 * i, 30,
                                            {gf_parkingOption(qel::format("G-AAA{}", i), "BAW", "A320", 3, {24 - i})}));
     gf_finishTestStands();
-    g_stands[0].options[0].ordinal = 0;  // switched off by the last search: numbered again
+    g_stands[0].switchOffOption(0);  // by the last search: numbered again
     parking_percentage.current = 75;
     g_weekSlot = g_wednesdayNoon;
     gf_adjustStaticParking();

@@ -166,7 +166,7 @@ TEST_F(LearnedSaveTest, WritesLearnedOptionsOfChangedStandsOnly)
 {
     load();
     learn();
-    g_stands[0].options[1].ordinal = 0;  // the plan switched the learned option off
+    g_stands[0].switchOffOption(1);  // by the plan: the learned option
     ASSERT_FALSE(fs::exists("airports/learned2024"));
     lf_saveParkAirportFile();
     ASSERT_TRUE(fs::exists(g_learnedFile)) << "the folder is made with its parents";

@@ -385,7 +385,7 @@ TEST_F(PlanTest, RandomKeepsAnAircraftInPlaceOnlyWhileItsOptionFits)
     // A switched-off option of the kept aircraft is not fronted either.
     g_stands.clear();
     lf_standsInRow({options});
-    g_stands[0].options[1].ordinal = 0;
+    g_stands[0].switchOffOption(1);
     lf_plan(g_wednesdayNoon, 1, kept);
     ASSERT_EQ(g_staticParkedList.size(), 1u);
     EXPECT_NE(g_staticParkedList[0].registration, "G-AAA2");
@@ -418,9 +418,10 @@ TEST_F(PlanTest, SchedulesFollowEveryWayOptionsChange)
              stand.optionsChanged();
          },
          true},
-        {"the option edited in place, then numbered",
+        {"a half-hour set, the option switched off by a plan, then numbered again",
          [](Stand& stand) {
-             stand.options[0].halfHours.set(24);
+             stand.setOptionHalfHour(0, 24);
+             stand.switchOffOption(0);
              gf_numberOptions(stand);
          },
          true},

@@ -180,7 +180,7 @@ TEST_F(StandLearningTest, AHalfHourBeyondTheDayIsLoggedAndLearnsNothing)
 TEST_F(StandLearningTest, LearningAfterThePlanSwitchedOffTheLastOptionKeepsIt)
 {
     setStands({gf_standNorth("A1", 0, 30, {gf_learnedOption("G-OTHR", 3, {5}), gf_learnedOption("G-EUUA", 3, {19})})});
-    stand().options[1].ordinal = 0;
+    stand().switchOffOption(1);
     EXPECT_TRUE(gf_addRealOption(1, g_aircraft, false, gf_makeWeekSlot(3, 20), false));
     ASSERT_EQ(stand().options.size(), 3u);
     EXPECT_EQ(stand().options[1].registration, "G-EUUA");
