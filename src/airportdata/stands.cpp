@@ -41,10 +41,8 @@ OptionSchedule OptionSchedule::of(const StandOption& option)
 
 void Stand::addToSummary(const OptionSchedule& schedule)
 {
-    const size_t kind = schedule.soft != 0 ? 8 : 0;
-    m_halfHoursByKindAndDay[kind] |= schedule.halfHours;
-    if (schedule.day >= 1 && schedule.day <= 7)
-        m_halfHoursByKindAndDay[kind + schedule.day] |= schedule.halfHours;
+    m_halfHoursByKindAndDay[summarySlot(schedule.soft != 0, 0)] |= schedule.halfHours;
+    m_halfHoursByKindAndDay[summarySlot(schedule.soft != 0, schedule.day)] |= schedule.halfHours;
 }
 
 void Stand::optionsChanged()
@@ -69,10 +67,8 @@ bool Stand::schedulesCoverOptions() const
         if (schedule.day != m_schedules[i].day || schedule.soft != m_schedules[i].soft ||
             (schedule.halfHours & ~m_schedules[i].halfHours) != 0)
             return false;
-        const size_t kind = schedule.soft != 0 ? 8 : 0;
-        const size_t day = schedule.day >= 1 && schedule.day <= 7 ? schedule.day : 0;
-        if ((schedule.halfHours & ~m_halfHoursByKindAndDay[kind]) != 0 ||
-            (schedule.halfHours & ~m_halfHoursByKindAndDay[kind + day]) != 0)
+        if ((schedule.halfHours & ~m_halfHoursByKindAndDay[summarySlot(schedule.soft != 0, 0)]) != 0 ||
+            (schedule.halfHours & ~m_halfHoursByKindAndDay[summarySlot(schedule.soft != 0, schedule.day)]) != 0)
             return false;
     }
     return true;

@@ -129,8 +129,7 @@ struct Stand {
     // that kind: a search passes a stand that cannot by without reading its schedules.
     bool anyScheduleMayHold(bool isSoft, bool anyDay, int32_t onDay, uint32_t halfHour) const
     {
-        const auto day = static_cast<size_t>(anyDay || onDay < 1 || onDay > 7 ? 0 : onDay);
-        return ((m_halfHoursByKindAndDay[(isSoft ? 8 : 0) + day] >> halfHour) & 1u) != 0;
+        return ((m_halfHoursByKindAndDay[summarySlot(isSoft, anyDay ? 0 : onDay)] >> halfHour) & 1u) != 0;
     }
     // How many options, from the first, have a schedule: all of them, unless the options were changed
     // without optionsChanged() (a debug build's search stops at that); a walk over the schedules
@@ -144,6 +143,11 @@ struct Stand {
     bool schedulesCoverOptions() const;
 
 private:
+    // The place in the union of a kind and day: a day outside 1..7 goes with every day (0).
+    static size_t summarySlot(bool soft, int64_t day)
+    {
+        return (soft ? 8 : 0) + static_cast<size_t>(day >= 1 && day <= 7 ? day : 0);
+    }
     void addToSummary(const OptionSchedule& schedule);
 
     std::vector<OptionSchedule> m_schedules;

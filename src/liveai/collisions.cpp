@@ -27,6 +27,13 @@ double lf_lateralFeet(double d, double direction, double bearing) {
 
 double lf_userHalfWingspan() { return gf_userHalfWingspan().value_or(0.0); }
 
+// Two aircraft on the ground touch when they are within both half wingspans (x 1.1 for the margin).
+// Most are told apart by their latitudes alone, without the haversine's trigonometry.
+bool lf_withinWingspans(const LatLon& a, const LatLon& b, double halfWingspanA, double halfWingspanB) {
+    const double reach = (halfWingspanA + halfWingspanB) * 1.1;
+    return !gf_latitudeShowsFarther(a, b, reach) && gf_distanceNm(a, b) <= reach;
+}
+
 // The user's last position at the ground test of the statically parked aircraft.
 LatLon s_lastParkedTestPosition{};
 }  // namespace
@@ -56,12 +63,9 @@ bool gf_collisionAvoidanceAir(LiveAircraft& live) {
 void gf_collisionAvoidanceGround() {
     const LatLon user = lf_userAt();
     const double userHalf = lf_userHalfWingspan();
-    // Most aircraft are told apart by their latitudes alone, without the haversine's trigonometry.
     for (LiveAircraft& live : g_liveAircraft) {
         if (!live.onGround || live.simState != g_simReady) continue;
-        const double reach = (userHalf + live.halfWingspanNm) * 1.1;
-        const LatLon at = gf_positionOf(live);
-        if (!gf_latitudeShowsFarther(user, at, reach) && gf_distanceNm(user, at) <= reach) {
+        if (lf_withinWingspans(user, gf_positionOf(live), userHalf, live.halfWingspanNm)) {
             gf_removeAiAircraft(live);
             return;
         }
@@ -71,9 +75,7 @@ void gf_collisionAvoidanceGround() {
     s_lastParkedTestPosition = user;
     for (AiAircraft& parked : g_staticParkedAircraft) {
         if (parked.simState != g_simReady) continue;
-        const double reach = (userHalf + parked.halfWingspanNm) * 1.1;
-        const LatLon stand{parked.standLatitude, parked.standLongitude};
-        if (!gf_latitudeShowsFarther(user, stand, reach) && gf_distanceNm(user, stand) <= reach) {
+        if (lf_withinWingspans(user, {parked.standLatitude, parked.standLongitude}, userHalf, parked.halfWingspanNm)) {
             gf_removeAiAircraft(parked);
             return;
         }
@@ -82,10 +84,9 @@ void gf_collisionAvoidanceGround() {
 
 bool LiveAircraft::removeCollidingParked(AiAircraft& parked) const {
     if (parked.simState != g_simReady) return false;
-    const double reach = (parked.halfWingspanNm + halfWingspanNm) * 1.1;
-    const LatLon at = gf_positionOf(*this);
-    const LatLon stand{parked.standLatitude, parked.standLongitude};
-    if (gf_latitudeShowsFarther(at, stand, reach) || gf_distanceNm(at, stand) > reach) return false;
+    if (!lf_withinWingspans(gf_positionOf(*this), {parked.standLatitude, parked.standLongitude}, parked.halfWingspanNm,
+                            halfWingspanNm))
+        return false;
     if (LOG.current)
         gf_log(qel::format("{:8}: {:8} removed for collision avoidance with live {}", gf_standIdText(parked.standId),
                            parked.callsign, callsign));
@@ -157,7 +158,8 @@ void gf_collisionAvoidanceLiveParked()
     for (std::size_t i = 0; i < g_liveAircraft.size(); ++i) {
         if (i + ahead < g_liveAircraft.size()) __builtin_prefetch(&g_liveAircraft[i + ahead].parkedCheckLatitude);
         LiveAircraft& live = g_liveAircraft[i];
-        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) || live.simState != g_simReady)
+        if (!live.onGround || (live.phase != g_phaseTaxi && live.phase != g_phaseToStand) ||
+            live.simState != g_simReady)
             continue;
         if (live.position.latitude == live.parkedCheckLatitude && live.position.longitude == live.parkedCheckLongitude)
             continue;
